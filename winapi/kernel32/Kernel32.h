@@ -1,0 +1,4 @@
+// winapi/kernel32/Kernel32.h - the kernel32 services of our Win32 subset.
+#pragma once
+
+#include "winapi/kernel32/LastError.h"
