@@ -1,0 +1,197 @@
+// rtl/MainThread.cpp - the main thread, its queue of synchronized calls and its wake hook.
+#include "rtl/MainThread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+#include "rtl/SyncQueue.h"
+#include "rtl/Thread.h"
+
+namespace {
+
+// One call handed to the main thread. It lives on the stack of the thread that waits for it, which
+// is why queuing allocates nothing.
+struct TSyncRequest {
+  rtl::detail::TSyncInvoke Invoke = nullptr;
+  const void* Target = nullptr;
+  std::exception_ptr Error;
+  bool Done = false;
+  std::condition_variable DoneSignal;
+  TSyncRequest* Next = nullptr;
+};
+
+struct TSyncQueue {
+  std::mutex Lock;
+  std::condition_variable MainSignal;  // a call was queued, or a thread finished
+  TSyncRequest* Head = nullptr;
+  TSyncRequest* Tail = nullptr;
+};
+
+struct TWakeHook {
+  std::mutex Lock;  // held while the hook runs, so that replacing it waits for a running call
+  std::function<void()> Wake;
+  std::atomic<bool> Pending{false};  // a wake-up was sent and CheckSynchronize has not run since
+};
+
+// Never destroyed: threads that are still running while the program exits may use them.
+TSyncQueue& Queue() {
+  static TSyncQueue& Instance = *new TSyncQueue;
+  return Instance;
+}
+
+TWakeHook& WakeHook() {
+  static TWakeHook& Instance = *new TWakeHook;
+  return Instance;
+}
+
+std::atomic<std::thread::id>& MainId() {
+  static std::atomic<std::thread::id> Id{std::this_thread::get_id()};
+  return Id;
+}
+
+// Records the main thread during static initialisation, which runs on the thread that runs main().
+[[maybe_unused]] const bool MainThreadRecorded = (MainId(), true);
+
+void CallWakeHook() {
+  TWakeHook& Hook = WakeHook();
+  std::lock_guard Guard(Hook.Lock);
+  if (!Hook.Wake) return;
+  try {
+    Hook.Wake();
+  } catch (...) {
+    Hook.Pending = false;  // the next queued call tries again
+  }
+}
+
+void WakeMainThread() {
+  if (WakeHook().Pending.exchange(true)) return;  // a wake-up is already on its way
+  CallWakeHook();
+}
+
+void Enqueue(TSyncRequest& Request) {
+  TSyncQueue& Q = Queue();
+  {
+    std::lock_guard Guard(Q.Lock);
+    if (Q.Tail)
+      Q.Tail->Next = &Request;
+    else
+      Q.Head = &Request;
+    Q.Tail = &Request;
+  }
+  Q.MainSignal.notify_all();
+  WakeMainThread();
+}
+
+TSyncRequest* TakeAll(TSyncQueue& Q) {
+  TSyncRequest* Batch = Q.Head;
+  Q.Head = nullptr;
+  Q.Tail = nullptr;
+  return Batch;
+}
+
+// Runs the calls in order. Each waiting thread is released right after its own call; the request
+// belongs to that thread, so Next is read before the release.
+void RunBatch(TSyncRequest* Request) {
+  TSyncQueue& Q = Queue();
+  while (Request) {
+    TSyncRequest* Next = Request->Next;
+    try {
+      Request->Invoke(Request->Target);
+    } catch (...) {
+      Request->Error = std::current_exception();
+    }
+    std::lock_guard Guard(Q.Lock);
+    Request->Done = true;
+    Request->DoneSignal.notify_one();  // under the lock: the request may vanish once it is released
+    Request = Next;
+  }
+}
+
+}  // namespace
+
+std::thread::id MainThreadID() { return MainId().load(); }
+
+bool IsMainThread() { return std::this_thread::get_id() == MainThreadID(); }
+
+void SetMainThread() { MainId().store(std::this_thread::get_id()); }
+
+bool CheckSynchronize(int TimeoutMs) {
+  if (!IsMainThread()) throw EThread(u"CheckSynchronize called from a thread that is not the main thread");
+  // Cleared before the queue is taken: a call queued after this point sends a new wake-up.
+  WakeHook().Pending = false;
+  TSyncQueue& Q = Queue();
+  TSyncRequest* Batch = nullptr;
+  {
+    std::unique_lock Guard(Q.Lock);
+    if (TimeoutMs > 0)
+      Q.MainSignal.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&Q] { return Q.Head != nullptr; });
+    Batch = TakeAll(Q);
+  }
+  if (!Batch) return false;
+  RunBatch(Batch);
+  return true;
+}
+
+void SetWakeMainThread(std::function<void()> Wake) {
+  TWakeHook& Hook = WakeHook();
+  {
+    std::lock_guard Guard(Hook.Lock);
+    Hook.Wake = std::move(Wake);
+    Hook.Pending = false;
+  }
+  // Calls queued before the hook was set still need their wake-up.
+  bool Queued = false;
+  {
+    std::lock_guard Guard(Queue().Lock);
+    Queued = Queue().Head != nullptr;
+  }
+  if (Queued) WakeMainThread();
+}
+
+namespace rtl::detail {
+
+void RunOnMainThread(TSyncInvoke Invoke, const void* Target) {
+  if (IsMainThread()) {
+    Invoke(Target);
+    return;
+  }
+  TSyncRequest Request;
+  Request.Invoke = Invoke;
+  Request.Target = Target;
+  Enqueue(Request);
+  {
+    TSyncQueue& Q = Queue();
+    std::unique_lock Guard(Q.Lock);
+    Request.DoneSignal.wait(Guard, [&Request] { return Request.Done; });
+  }
+  if (Request.Error) std::rethrow_exception(Request.Error);
+}
+
+void SignalFinished(std::atomic<bool>& Finished) {
+  TSyncQueue& Q = Queue();
+  {
+    std::lock_guard Guard(Q.Lock);
+    Finished = true;
+  }
+  Q.MainSignal.notify_all();
+}
+
+void WaitUntilFinished(const std::atomic<bool>& Finished) {
+  TSyncQueue& Q = Queue();
+  if (!IsMainThread()) {
+    std::unique_lock Guard(Q.Lock);
+    Q.MainSignal.wait(Guard, [&Finished] { return Finished.load(); });
+    return;
+  }
+  // The thread may be blocked in Synchronize: keep serving the queue until it has ended.
+  for (;;) {
+    CheckSynchronize();
+    std::unique_lock Guard(Q.Lock);
+    Q.MainSignal.wait(Guard, [&] { return Finished.load() || Q.Head != nullptr; });
+    if (Finished) return;
+  }
+}
+
+}  // namespace rtl::detail
