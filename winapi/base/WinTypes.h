@@ -117,6 +117,25 @@ struct OVERLAPPED {
 };
 using LPOVERLAPPED = OVERLAPPED*;
 
+// The completion routine of ReadFileEx/WriteFileEx: the error code, the bytes moved, the request's
+// OVERLAPPED record. It runs in the issuing thread's alertable wait.
+using LPOVERLAPPED_COMPLETION_ROUTINE = void(WINAPI*)(DWORD dwErrorCode, DWORD dwNumberOfBytesTransfered,
+                                                      LPOVERLAPPED lpOverlapped);
+
+// A user-mode asynchronous procedure call queued with QueueUserAPC.
+using PAPCFUNC = void(CALLBACK*)(ULONG_PTR Parameter);
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+using PLARGE_INTEGER = LARGE_INTEGER*;
+
+using HLOCAL = HANDLE;
+
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;
   LPVOID lpSecurityDescriptor;

@@ -1,0 +1,50 @@
+// winapi/kernel32/DeviceProvider.cpp - the list of device providers and the path lookup.
+#include "winapi/kernel32/DeviceProvider.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace winapi {
+namespace {
+
+struct Providers {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<DeviceProvider>> list;
+
+  static Providers& Instance() {
+    static Providers providers;
+    return providers;
+  }
+};
+
+}  // namespace
+
+void RegisterDeviceProvider(std::shared_ptr<DeviceProvider> provider) {
+  auto& providers = Providers::Instance();
+  std::lock_guard lock(providers.mutex);
+  providers.list.push_back(std::move(provider));
+}
+
+void UnregisterDeviceProvider(const DeviceProvider& provider) {
+  auto& providers = Providers::Instance();
+  std::lock_guard lock(providers.mutex);
+  std::erase_if(providers.list, [&](const auto& p) { return p.get() == &provider; });
+}
+
+OpenResult OpenDevicePath(const OpenParameters& parameters) {
+  std::vector<std::shared_ptr<DeviceProvider>> snapshot;
+  {
+    auto& providers = Providers::Instance();
+    std::lock_guard lock(providers.mutex);
+    snapshot = providers.list;
+  }
+  // Outside the lock: opening may take a while (a real device) or register further providers.
+  for (const auto& provider : snapshot) {
+    auto result = provider->Open(parameters);
+    if (result.Claimed()) return result;
+  }
+  return OpenResult::NotMine();
+}
+
+}  // namespace winapi
