@@ -1,5 +1,5 @@
-// winapi/kernel32/DeviceProvider.cpp - the list of device providers and the path lookup.
-#include "winapi/kernel32/DeviceProvider.h"
+// winapi/kernel32/DevicePaths.cpp - the list of device-path providers and the path lookup.
+#include "winapi/kernel32/DevicePaths.h"
 
 #include <algorithm>
 #include <mutex>
@@ -10,7 +10,7 @@ namespace {
 
 struct Providers {
   std::mutex mutex;
-  std::vector<std::shared_ptr<DeviceProvider>> list;
+  std::vector<std::shared_ptr<DevicePathProvider>> list;
 
   static Providers& Instance() {
     static Providers providers;
@@ -20,20 +20,20 @@ struct Providers {
 
 }  // namespace
 
-void RegisterDeviceProvider(std::shared_ptr<DeviceProvider> provider) {
+void RegisterDevicePathProvider(std::shared_ptr<DevicePathProvider> provider) {
   auto& providers = Providers::Instance();
   std::lock_guard lock(providers.mutex);
   providers.list.push_back(std::move(provider));
 }
 
-void UnregisterDeviceProvider(const DeviceProvider& provider) {
+void UnregisterDevicePathProvider(const DevicePathProvider& provider) {
   auto& providers = Providers::Instance();
   std::lock_guard lock(providers.mutex);
   std::erase_if(providers.list, [&](const auto& p) { return p.get() == &provider; });
 }
 
-OpenResult OpenDevicePath(const OpenParameters& parameters) {
-  std::vector<std::shared_ptr<DeviceProvider>> snapshot;
+PathOpenResult OpenDevicePath(const OpenParameters& parameters) {
+  std::vector<std::shared_ptr<DevicePathProvider>> snapshot;
   {
     auto& providers = Providers::Instance();
     std::lock_guard lock(providers.mutex);
@@ -44,7 +44,7 @@ OpenResult OpenDevicePath(const OpenParameters& parameters) {
     auto result = provider->Open(parameters);
     if (result.Claimed()) return result;
   }
-  return OpenResult::NotMine();
+  return PathOpenResult::NotMine();
 }
 
 }  // namespace winapi

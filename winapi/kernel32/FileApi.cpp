@@ -5,7 +5,7 @@
 
 #include "winapi/WideString.h"
 #include "winapi/base/WinError.h"
-#include "winapi/kernel32/DeviceProvider.h"
+#include "winapi/kernel32/DevicePaths.h"
 #include "winapi/kernel32/FileObject.h"
 #include "winapi/kernel32/LastError.h"
 #include "winapi/kernel32/NtStatus.h"

@@ -1,11 +1,11 @@
 // winapi/kernel32/FileObject.h - an open device file: the object behind a CreateFileW handle.
 //
 // Internal to winapi/. A device provider (the simulated bus, the hidraw provider) derives one class
-// from FileObject per kind of device file and hands out instances from DeviceProvider::Open. The
-// generic file services (ReadFile, WriteFile, ReadFileEx, WriteFileEx, GetOverlappedResult, CancelIo,
-// DeviceIoControl, CloseHandle) do the Win32 bookkeeping: access checks, OVERLAPPED records, the
-// issuing thread's completion routines, cancellation and the end of I/O when the file is closed. The
-// provider only moves data:
+// from FileObject per kind of device file and hands out instances from DevicePathProvider::Open
+// (winapi/kernel32/DevicePaths.h). The generic file services (ReadFile, WriteFile, ReadFileEx,
+// WriteFileEx, GetOverlappedResult, CancelIo, DeviceIoControl, CloseHandle) do the Win32 bookkeeping:
+// access checks, OVERLAPPED records, the issuing thread's completion routines, cancellation and the
+// end of I/O when the file is closed. The provider only moves data:
 //
 //   - StartRead/StartWrite receive every request, synchronous or overlapped. Complete it at once or
 //     keep it and complete it later, from any thread, with IoRequest::CompleteRead/CompleteWrite.
