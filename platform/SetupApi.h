@@ -1,0 +1,37 @@
+// platform/SetupApi.h - the run-time binding of the device-setup services of SetupApi.dll.
+//
+// Bound by name at run time like HID.dll (platform/Hid.h). Each slot carries the width-neutral name of
+// its service and is bound to the "W" entry point; the "W" names are references to the same slots, so
+// SetupDiGetClassDevsW(...) and SetupDiGetClassDevs(...) make the same call. Slots are null while the
+// library is not bound. No lock; load and unload on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/SlotBinding.h"
+#include "winapi/Windows.h"
+#include "winapi/setupapi/SetupApiTypes.h"
+
+// Takes one use of the binding; as LoadHid, for SetupApi.dll: true when the library is bound.
+bool LoadSetupApi();
+
+// Gives one use back; the last one frees the library and empties every slot.
+void UnloadSetupApi();
+
+// The binding's state, for diagnostics and tests.
+int32_t SetupApiUseCount();
+HMODULE SetupApiModuleHandle();
+std::span<const platform::SlotBinding> SetupApiSlots();
+
+extern TSetupDiGetClassDevs SetupDiGetClassDevs;
+extern TSetupDiEnumDeviceInterfaces SetupDiEnumDeviceInterfaces;
+extern TSetupDiGetDeviceInterfaceDetail SetupDiGetDeviceInterfaceDetail;
+extern TSetupDiDestroyDeviceInfoList SetupDiDestroyDeviceInfoList;
+extern TSetupDiGetDeviceRegistryProperty SetupDiGetDeviceRegistryProperty;
+
+inline TSetupDiGetClassDevs& SetupDiGetClassDevsW = SetupDiGetClassDevs;
+inline TSetupDiGetDeviceInterfaceDetail& SetupDiGetDeviceInterfaceDetailW =
+    SetupDiGetDeviceInterfaceDetail;
+inline TSetupDiGetDeviceRegistryProperty& SetupDiGetDeviceRegistryPropertyW =
+    SetupDiGetDeviceRegistryProperty;
