@@ -16,7 +16,8 @@
 // main thread WaitFor keeps running synchronized calls, so a thread blocked in Synchronize completes
 // its call, sees the flag and ends. The destructor terminates and waits for a thread that is still
 // running, but it runs after the derived destructors: a class whose Execute uses its own members
-// stops the thread in its own destructor (Terminate(); WaitFor();).
+// stops the thread in its own destructor (Terminate(); WaitFor();). A thread object is never freed by
+// its own thread.
 //
 // Exceptions never leave the thread: one that escapes Execute is kept in FatalException. Synchronize
 // carries an exception raised by the synchronized call back into the calling thread and rethrows it

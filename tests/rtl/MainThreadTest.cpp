@@ -113,8 +113,10 @@ TEST_F(MainThread, LoopDrivenOnlyByWakeUpsRunsEveryCall) {
     if (!Wake.Take()) break;
     CheckSynchronize();
   }
+  const int CallsRunOnWakeUps = Calls;
+  while (Calls < Total) CheckSynchronize(10);  // release the callers even when a wake-up was lost
   for (auto& C : Callers) C.join();
-  EXPECT_EQ(Calls, Total);
+  EXPECT_EQ(CallsRunOnWakeUps, Total);
   EXPECT_LE(Wake.Posted(), Total);
 }
 
