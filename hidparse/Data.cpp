@@ -39,12 +39,18 @@ HIDP_DATA ValueData(uint16_t index, uint32_t value) {
 }
 
 void CollectButtons(const ReportContext& context, std::vector<HIDP_DATA>& items) {
-  for (size_t i = 0; i < context.Type.ButtonCaps.size(); ++i) {
-    const HIDP_BUTTON_CAPS& caps = context.Type.ButtonCaps[i];
-    const FieldLayout& layout = context.Type.ButtonLayout[i];
+  const detail::TypeView& type = context.Type;
+  uint32_t doneArrayItem = UINT32_MAX;
+  for (size_t i = 0; i < type.ButtonCaps.size(); ++i) {
+    const HIDP_BUTTON_CAPS& caps = type.ButtonCaps[i];
+    const FieldLayout& layout = type.ButtonLayout[i];
     if (caps.IsAlias || caps.ReportID != context.ReportId())
       continue;
-    const uint32_t usages = uint32_t{caps.Range.UsageMax} - caps.Range.UsageMin + 1;
+    if (layout.IsArray) {
+      if (layout.MainItem == doneArrayItem)
+        continue;  // the item's slots were read with its first cap
+      doneArrayItem = layout.MainItem;
+    }
     for (uint32_t field = 0; field < layout.ReportCount; ++field) {
       const uint32_t raw =
           detail::ReadBits(context.Report, detail::FieldBitOffset(layout, field), layout.BitSize);
@@ -54,12 +60,14 @@ void CollectButtons(const ReportContext& context, std::vector<HIDP_DATA>& items)
         continue;
       }
       const int64_t position = detail::ArrayPosition(layout, raw);
-      if (position < layout.ArrayBase || position >= layout.ArrayBase + usages)
+      const size_t index = detail::CapAtPosition(type, layout.MainItem, position);
+      if (index == detail::kNoCap)
         continue;
       // Usage 0 means "no control" on every page.
-      const auto offset = static_cast<uint32_t>(position - layout.ArrayBase);
-      if (caps.Range.UsageMin + offset != 0)
-        items.push_back(ButtonData(IndexOfField(caps, offset)));
+      const HIDP_BUTTON_CAPS& holder = type.ButtonCaps[index];
+      const auto offset = static_cast<uint32_t>(position - type.ButtonLayout[index].ArrayBase);
+      if (holder.Range.UsageMin + offset != 0)
+        items.push_back(ButtonData(IndexOfField(holder, offset)));
     }
   }
 }

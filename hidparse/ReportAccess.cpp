@@ -107,23 +107,40 @@ int64_t ArrayPosition(const FieldLayout& layout, uint32_t raw) {
   return value - layout.LogicalMin;
 }
 
-bool UsageAtPosition(const TypeView& type, uint32_t mainItem, int64_t position,
-                     USAGE_AND_PAGE& usage) {
+size_t CapAtPosition(const TypeView& type, uint32_t mainItem, int64_t position) {
   if (position < 0)
-    return false;
-  for (size_t i = 0; i < type.ButtonCaps.size(); ++i) {
+    return kNoCap;
+  const auto layouts = type.ButtonLayout;
+  const auto byItem = [](const FieldLayout& layout, uint32_t item) { return layout.MainItem < item; };
+  const size_t first =
+      std::lower_bound(layouts.begin(), layouts.end(), mainItem, byItem) - layouts.begin();
+  size_t end = first;
+  while (end < layouts.size() && layouts[end].MainItem == mainItem)
+    ++end;
+  // Within the item the caps come in reverse declaration order: ArrayBase descends, and the aliases
+  // of a control precede its preferred usage.
+  const auto above = std::partition_point(
+      layouts.begin() + first, layouts.begin() + end,
+      [position](const FieldLayout& layout) { return layout.ArrayBase > position; });
+  for (size_t i = above - layouts.begin(); i < end && layouts[i].ArrayBase <= position; ++i) {
     const HIDP_BUTTON_CAPS& caps = type.ButtonCaps[i];
-    const FieldLayout& layout = type.ButtonLayout[i];
-    if (!layout.IsArray || layout.MainItem != mainItem || caps.IsAlias)
+    if (caps.IsAlias || !layouts[i].IsArray)
       continue;
     const int64_t count = int64_t{caps.Range.UsageMax} - caps.Range.UsageMin + 1;
-    if (position < layout.ArrayBase || position >= layout.ArrayBase + count)
-      continue;
-    usage.UsagePage = caps.UsagePage;
-    usage.Usage = static_cast<USAGE>(caps.Range.UsageMin + (position - layout.ArrayBase));
-    return true;
+    return position < layouts[i].ArrayBase + count ? i : kNoCap;
   }
-  return false;
+  return kNoCap;
+}
+
+bool UsageAtPosition(const TypeView& type, uint32_t mainItem, int64_t position,
+                     USAGE_AND_PAGE& usage) {
+  const size_t index = CapAtPosition(type, mainItem, position);
+  if (index == kNoCap)
+    return false;
+  const HIDP_BUTTON_CAPS& caps = type.ButtonCaps[index];
+  usage.UsagePage = caps.UsagePage;
+  usage.Usage = static_cast<USAGE>(caps.Range.UsageMin + (position - type.ButtonLayout[index].ArrayBase));
+  return true;
 }
 
 uint32_t EmptyArrayValue(const TypeView& type, const FieldLayout& layout) {

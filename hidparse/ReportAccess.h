@@ -7,6 +7,7 @@
 
 #include "hidparse/PreparsedData.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace hidparse::detail {
@@ -55,6 +56,10 @@ int64_t SignExtend(uint32_t value, uint32_t bits);
 // range); the usage at a position of an array item (false when no cap covers it, alias caps skipped);
 // and the value that leaves a slot empty.
 int64_t ArrayPosition(const FieldLayout& layout, uint32_t raw);
+// The non-alias button cap of an array item that covers a usage-list position, or kNoCap. The caps of
+// one main item are contiguous in the caps array and main items ascend, so this is a binary search.
+constexpr size_t kNoCap = SIZE_MAX;
+size_t CapAtPosition(const TypeView& type, uint32_t mainItem, int64_t position);
 bool UsageAtPosition(const TypeView& type, uint32_t mainItem, int64_t position,
                      USAGE_AND_PAGE& usage);
 uint32_t EmptyArrayValue(const TypeView& type, const FieldLayout& layout);

@@ -16,42 +16,45 @@ namespace {
 using detail::FieldLayout;
 using detail::ReportContext;
 
-uint32_t UsageCount(const HIDP_BUTTON_CAPS& caps) {
-  return caps.IsRange ? uint32_t{caps.Range.UsageMax} - caps.Range.UsageMin + 1 : 1;
-}
-
 // Calls emit(usageAndPage) for every button that is on in the report, among the non-alias caps that
 // pass `filter`. USAGE_NOT_FOUND when no cap passes, INCOMPATIBLE_REPORT_ID when none passes in the
 // report's report ID.
 template <typename Filter, typename Emit>
 NTSTATUS ForEachPressed(const ReportContext& context, Filter filter, Emit emit) {
   bool found = false, foundHere = false;
-  const uint8_t id = context.ReportId();
-  for (size_t i = 0; i < context.Type.ButtonCaps.size(); ++i) {
-    const HIDP_BUTTON_CAPS& caps = context.Type.ButtonCaps[i];
-    const FieldLayout& layout = context.Type.ButtonLayout[i];
+  uint32_t doneArrayItem = UINT32_MAX;
+  const detail::TypeView& type = context.Type;
+  for (size_t i = 0; i < type.ButtonCaps.size(); ++i) {
+    const HIDP_BUTTON_CAPS& caps = type.ButtonCaps[i];
+    const FieldLayout& layout = type.ButtonLayout[i];
     if (caps.IsAlias || !filter(caps))
       continue;
     found = true;
-    if (caps.ReportID != id)
+    if (caps.ReportID != context.ReportId())
       continue;
     foundHere = true;
+    if (layout.IsArray) {
+      // The slots of an array item are read once, whichever of its caps comes first.
+      if (layout.MainItem == doneArrayItem)
+        continue;
+      doneArrayItem = layout.MainItem;
+    }
     for (uint32_t field = 0; field < layout.ReportCount; ++field) {
       const uint32_t raw =
           detail::ReadBits(context.Report, detail::FieldBitOffset(layout, field), layout.BitSize);
-      USAGE usage = 0;
       if (!layout.IsArray) {
-        if (raw == 0)
-          continue;
-        usage = static_cast<USAGE>(caps.IsRange ? caps.Range.UsageMin + field : caps.NotRange.Usage);
-      } else {
-        const int64_t position = detail::ArrayPosition(layout, raw);
-        if (position < layout.ArrayBase || position >= layout.ArrayBase + UsageCount(caps))
-          continue;
-        usage = static_cast<USAGE>(caps.Range.UsageMin + (position - layout.ArrayBase));
+        const auto usage =
+            static_cast<USAGE>(caps.IsRange ? caps.Range.UsageMin + field : caps.NotRange.Usage);
+        if (raw != 0 && usage != 0)
+          emit(USAGE_AND_PAGE{usage, caps.UsagePage});
+        continue;
       }
-      if (usage != 0)
-        emit(USAGE_AND_PAGE{usage, caps.UsagePage});
+      USAGE_AND_PAGE usage{};
+      const int64_t position = detail::ArrayPosition(layout, raw);
+      const size_t index = detail::CapAtPosition(type, layout.MainItem, position);
+      if (index != detail::kNoCap && filter(type.ButtonCaps[index]) &&
+          detail::UsageAtPosition(type, layout.MainItem, position, usage) && usage.Usage != 0)
+        emit(usage);
     }
   }
   if (!found)
@@ -108,14 +111,24 @@ int64_t SlotHolding(const ReportContext& context, const FieldLayout& layout, int
   return -1;
 }
 
+// The first slot that names no usage. Slots mostly repeat one value (all empty, or all keys held), so
+// the usage lookup of the last position is kept.
 int64_t EmptySlot(const ReportContext& context, const FieldLayout& layout) {
+  int64_t lastPosition = -1;
+  bool lastEmpty = true;
   for (uint32_t slot = 0; slot < layout.ReportCount; ++slot) {
     const uint32_t raw =
         detail::ReadBits(context.Report, detail::FieldBitOffset(layout, slot), layout.BitSize);
-    USAGE_AND_PAGE usage{};
-    if (!detail::UsageAtPosition(context.Type, layout.MainItem,
-                                 detail::ArrayPosition(layout, raw), usage) ||
-        usage.Usage == 0)
+    const int64_t position = detail::ArrayPosition(layout, raw);
+    if (position < 0)
+      return slot;
+    if (position != lastPosition) {
+      USAGE_AND_PAGE usage{};
+      lastEmpty = !detail::UsageAtPosition(context.Type, layout.MainItem, position, usage) ||
+                  usage.Usage == 0;
+      lastPosition = position;
+    }
+    if (lastEmpty)
       return slot;
   }
   return -1;

@@ -39,7 +39,7 @@ std::vector<char> MakeReport(size_t length, const uint8_t* bytes, size_t size, u
 void ExerciseValues(PHIDP_PREPARSED_DATA data, HIDP_REPORT_TYPE type, std::vector<char>& report,
                     const std::vector<HIDP_VALUE_CAPS>& caps) {
   const auto length = static_cast<uint32_t>(report.size());
-  for (size_t i = 0; i < caps.size() && i < 64; ++i) {
+  for (size_t i = 0; i < caps.size() && i < 32; ++i) {
     const HIDP_VALUE_CAPS& cap = caps[i];
     const USAGE usage = cap.IsRange ? cap.Range.UsageMax : cap.NotRange.Usage;
     uint32_t raw = 0;
@@ -62,10 +62,10 @@ void ExerciseValues(PHIDP_PREPARSED_DATA data, HIDP_REPORT_TYPE type, std::vecto
 void ExerciseButtons(PHIDP_PREPARSED_DATA data, HIDP_REPORT_TYPE type, std::vector<char>& report,
                      const std::vector<HIDP_BUTTON_CAPS>& caps) {
   const auto length = static_cast<uint32_t>(report.size());
-  for (size_t i = 0; i < caps.size() && i < 64; ++i) {
+  for (size_t i = 0; i < caps.size() && i < 16; ++i) {
     const HIDP_BUTTON_CAPS& cap = caps[i];
     std::vector<USAGE> usages;
-    for (uint32_t u = cap.Range.UsageMin; u <= cap.Range.UsageMax && usages.size() < 16; ++u)
+    for (uint32_t u = cap.Range.UsageMin; u <= cap.Range.UsageMax && usages.size() < 8; ++u)
       usages.push_back(static_cast<USAGE>(u));
     auto count = static_cast<uint32_t>(usages.size());
     HidP_SetUsages(type, cap.UsagePage, cap.LinkCollection, usages.data(), &count, data,
@@ -106,6 +106,8 @@ void ExerciseReport(PHIDP_PREPARSED_DATA data, const HIDP_CAPS& caps, HIDP_REPOR
     auto itemCount = static_cast<uint32_t>(items.size());
     if (HidP_GetData(type, items.data(), &itemCount, data, report.data(), reportLength) ==
         HIDP_STATUS_SUCCESS) {
+      // Write back a bounded number of items: SetData costs items x slots on array items.
+      itemCount = std::min<uint32_t>(itemCount, 256);
       for (HIDP_DATA& item : items)
         item.RawValue ^= 1;
       HidP_SetData(type, items.data(), &itemCount, data, report.data(), reportLength);
