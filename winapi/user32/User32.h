@@ -4,10 +4,11 @@
 // drawn, sizes and positions are accepted and ignored. Every thread that touches a window or a
 // queue gets a message queue of its own; a window belongs to the thread that created it and its
 // window procedure only ever runs on that thread. A thread's windows and queue go away when the
-// thread ends.
+// thread ends, silently: no window procedure runs for them then.
 //
 // Window procedures are C++ here. DispatchMessageW, SendMessageW, CreateWindowExW and DestroyWindow
-// let a C++ exception thrown by a window procedure propagate to their caller; the queue and the
+// let a C++ exception thrown by a window procedure propagate to their caller, and so do GetMessageW
+// and PeekMessageW for the messages other threads sent, which they run; the queue and the
 // window table stay consistent when that happens (the message was already taken off the queue; a
 // window whose creation or destruction is interrupted is removed without further messages).
 //
@@ -229,7 +230,8 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 // Retrieval. Both first run the messages other threads sent to the calling thread, then look for a
 // posted message that passes the filters: hWnd 0 takes every message of the thread, (HWND)-1 only
 // thread messages, a window only that window's messages; wMsgFilterMin = wMsgFilterMax = 0 takes
-// every message number, otherwise min <= message <= max.
+// every message number, otherwise min <= message <= max. An exception thrown by the window
+// procedure of a sent message goes on to the caller (the sender has been answered with 0).
 // GetMessageW waits for one: returns nonzero, 0 for WM_QUIT, -1 with ERROR_INVALID_WINDOW_HANDLE
 // when hWnd is not a window.
 BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
