@@ -1,8 +1,9 @@
 // winapi/hid/HidExports.cpp - the export table of our built-in HID.dll.
 //
 // The names HID.dll exports and code binds at run time, sorted as in the module's export directory.
-// The HidD services are ours (winapi/hid/HidD.h); the HidP report parser services are stubs until the
-// parser backs them.
+// The HidD services are ours (winapi/hid/HidD.h); the HidP report parser services are the parser's
+// (hidparse/HidParse.h), whose signatures match the entry-point types exactly on this platform.
+#include "hidparse/HidParse.h"
 #include "winapi/hid/HidD.h"
 #include "winapi/loader/BuiltInModules.h"
 
@@ -36,31 +37,43 @@ constexpr Export kHid[] = {
     Implemented<THidD_SetFeature, &hid::HidD_SetFeature>("HidD_SetFeature"),
     Implemented<THidD_SetNumInputBuffers, &hid::HidD_SetNumInputBuffers>("HidD_SetNumInputBuffers"),
     Implemented<THidD_SetOutputReport, &hid::HidD_SetOutputReport>("HidD_SetOutputReport"),
-    Stub<THidP_GetButtonCaps, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetButtonCaps"),
-    Stub<THidP_GetCaps, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetCaps"),
-    Stub<THidP_GetData, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetData"),
-    Stub<THidP_GetExtendedAttributes, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetExtendedAttributes"),
-    Stub<THidP_GetLinkCollectionNodes, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetLinkCollectionNodes"),
-    Stub<THidP_GetScaledUsageValue, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetScaledUsageValue"),
-    Stub<THidP_GetSpecificButtonCaps, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetSpecificButtonCaps"),
-    Stub<THidP_GetSpecificValueCaps, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetSpecificValueCaps"),
-    Stub<THidP_GetUsageValue, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetUsageValue"),
-    Stub<THidP_GetUsageValueArray, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetUsageValueArray"),
-    Stub<THidP_GetUsages, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetUsages"),
-    Stub<THidP_GetUsagesEx, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetUsagesEx"),
-    Stub<THidP_GetValueCaps, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_GetValueCaps"),
-    Stub<THidP_InitializeReportForID, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_InitializeReportForID"),
-    Stub<THidP_MaxDataListLength, 0>("HidP_MaxDataListLength"),
-    Stub<THidP_MaxUsageListLength, 0>("HidP_MaxUsageListLength"),
-    Stub<THidP_SetData, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_SetData"),
-    Stub<THidP_SetScaledUsageValue, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_SetScaledUsageValue"),
-    Stub<THidP_SetUsageValue, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_SetUsageValue"),
-    Stub<THidP_SetUsageValueArray, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_SetUsageValueArray"),
-    Stub<THidP_SetUsages, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_SetUsages"),
-    Stub<THidP_TranslateUsagesToI8042ScanCodes, HIDP_STATUS_NOT_IMPLEMENTED>(
+    Implemented<THidP_GetButtonCaps, &hidparse::HidP_GetButtonCaps>("HidP_GetButtonCaps"),
+    Implemented<THidP_GetCaps, &hidparse::HidP_GetCaps>("HidP_GetCaps"),
+    Implemented<THidP_GetData, &hidparse::HidP_GetData>("HidP_GetData"),
+    Implemented<THidP_GetExtendedAttributes, &hidparse::HidP_GetExtendedAttributes>(
+        "HidP_GetExtendedAttributes"),
+    Implemented<THidP_GetLinkCollectionNodes, &hidparse::HidP_GetLinkCollectionNodes>(
+        "HidP_GetLinkCollectionNodes"),
+    Implemented<THidP_GetScaledUsageValue, &hidparse::HidP_GetScaledUsageValue>(
+        "HidP_GetScaledUsageValue"),
+    Implemented<THidP_GetSpecificButtonCaps, &hidparse::HidP_GetSpecificButtonCaps>(
+        "HidP_GetSpecificButtonCaps"),
+    Implemented<THidP_GetSpecificValueCaps, &hidparse::HidP_GetSpecificValueCaps>(
+        "HidP_GetSpecificValueCaps"),
+    Implemented<THidP_GetUsageValue, &hidparse::HidP_GetUsageValue>("HidP_GetUsageValue"),
+    Implemented<THidP_GetUsageValueArray, &hidparse::HidP_GetUsageValueArray>(
+        "HidP_GetUsageValueArray"),
+    Implemented<THidP_GetUsages, &hidparse::HidP_GetUsages>("HidP_GetUsages"),
+    Implemented<THidP_GetUsagesEx, &hidparse::HidP_GetUsagesEx>("HidP_GetUsagesEx"),
+    Implemented<THidP_GetValueCaps, &hidparse::HidP_GetValueCaps>("HidP_GetValueCaps"),
+    Implemented<THidP_InitializeReportForID, &hidparse::HidP_InitializeReportForID>(
+        "HidP_InitializeReportForID"),
+    Implemented<THidP_MaxDataListLength, &hidparse::HidP_MaxDataListLength>(
+        "HidP_MaxDataListLength"),
+    Implemented<THidP_MaxUsageListLength, &hidparse::HidP_MaxUsageListLength>(
+        "HidP_MaxUsageListLength"),
+    Implemented<THidP_SetData, &hidparse::HidP_SetData>("HidP_SetData"),
+    Implemented<THidP_SetScaledUsageValue, &hidparse::HidP_SetScaledUsageValue>(
+        "HidP_SetScaledUsageValue"),
+    Implemented<THidP_SetUsageValue, &hidparse::HidP_SetUsageValue>("HidP_SetUsageValue"),
+    Implemented<THidP_SetUsageValueArray, &hidparse::HidP_SetUsageValueArray>(
+        "HidP_SetUsageValueArray"),
+    Implemented<THidP_SetUsages, &hidparse::HidP_SetUsages>("HidP_SetUsages"),
+    Implemented<THidP_TranslateUsagesToI8042ScanCodes, &hidparse::HidP_TranslateUsagesToI8042ScanCodes>(
         "HidP_TranslateUsagesToI8042ScanCodes"),
-    Stub<THidP_UnsetUsages, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_UnsetUsages"),
-    Stub<THidP_UsageListDifference, HIDP_STATUS_NOT_IMPLEMENTED>("HidP_UsageListDifference"),
+    Implemented<THidP_UnsetUsages, &hidparse::HidP_UnsetUsages>("HidP_UnsetUsages"),
+    Implemented<THidP_UsageListDifference, &hidparse::HidP_UsageListDifference>(
+        "HidP_UsageListDifference"),
 };
 static_assert(winapi::IsSortedAndUnique(kHid));
 

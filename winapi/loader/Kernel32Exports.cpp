@@ -7,9 +7,8 @@ namespace {
 
 using winapi::Export;
 using winapi::Implemented;
-using winapi::Stub;
 
-using TCancelIo = BOOL(WINAPI*)(HANDLE hFile);
+using TCancelIo = decltype(&CancelIo);
 using TFreeLibrary = decltype(&FreeLibrary);
 using TGetErrorMode = decltype(&GetErrorMode);
 using TGetModuleHandleW = decltype(&GetModuleHandleW);
@@ -20,7 +19,7 @@ using TLoadLibraryW = decltype(&LoadLibraryW);
 using TSetErrorMode = decltype(&SetErrorMode);
 
 constexpr Export kKernel32[] = {
-    Stub<TCancelIo, FALSE>("CancelIo"),
+    Implemented<TCancelIo, &CancelIo>("CancelIo"),
     Implemented<TFreeLibrary, &FreeLibrary>("FreeLibrary"),
     Implemented<TGetErrorMode, &GetErrorMode>("GetErrorMode"),
     Implemented<TGetModuleHandleW, &GetModuleHandleW>("GetModuleHandleW"),

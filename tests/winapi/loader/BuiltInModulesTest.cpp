@@ -2,6 +2,7 @@
 // and the device provider behind the HID.dll and SetupApi.dll device services.
 #include <gtest/gtest.h>
 
+#include "hidparse/HidParse.h"
 #include "winapi/Windows.h"
 #include "winapi/hid/HidSdi.h"
 #include "winapi/loader/BuiltInModules.h"
@@ -128,6 +129,31 @@ TEST_F(BuiltInModules, TheHidInterfaceClassNeedsNoProvider) {
   GUID guid{};
   getHidGuid(&guid);
   EXPECT_TRUE(guid == kHidGuid);
+}
+
+// The HidP exports are the report parser's services, not stubs.
+TEST_F(BuiltInModules, TheParserServicesAnswerThroughHid) {
+  // A vendor-defined collection with a 64-byte input and a 64-byte output report.
+  const uint8_t descriptor[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00,
+                                0x75, 0x08, 0x95, 0x40, 0x09, 0x01, 0x81, 0x02, 0x09, 0x01, 0x91, 0x02,
+                                0xC0};
+  hidparse::ParseResult parsed = hidparse::ParseReportDescriptor(descriptor);
+  ASSERT_TRUE(parsed.Ok());
+  ASSERT_EQ(parsed.Collections.size(), 1u);
+  auto getCaps = Find<THidP_GetCaps>(hid_, "HidP_GetCaps");
+  ASSERT_NE(getCaps, nullptr);
+
+  HIDP_CAPS caps{};
+  EXPECT_EQ(getCaps(parsed.Collections[0].get(), &caps), HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(caps.UsagePage, 0xFF00);
+  EXPECT_EQ(caps.InputReportByteLength, 65);
+  EXPECT_EQ(caps.OutputReportByteLength, 65);
+
+  auto getUsages = Find<THidP_GetUsages>(hid_, "HidP_GetUsages");
+  ULONG length = 0;
+  char report[65] = {};
+  EXPECT_EQ(getUsages(HidP_Input, 0x09, 0, nullptr, &length, nullptr, report, sizeof(report)),
+            HIDP_STATUS_INVALID_PREPARSED_DATA);
 }
 
 }  // namespace
