@@ -1,0 +1,70 @@
+// app/Main.h - TFrmMain, the tester's window, and its one instance FrmMain.
+//
+// The window has four numbered buttons that drive the HID device controller step by step, two check
+// boxes that answer the controller's create-error question, a label showing the last input report,
+// "Close", and the log: every step, event and error becomes a line in MmoDev, "I: " for information
+// and "E: " for errors. Exceptions that no handler catches reach ApplicationEventsException and are
+// logged too, instead of an error dialog.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "rtl/CriticalSection.h"
+#include "ui/ApplicationEvents.h"
+#include "ui/Button.h"
+#include "ui/CheckBox.h"
+#include "ui/Form.h"
+#include "ui/Label.h"
+#include "ui/Memo.h"
+
+class THidDeviceController;
+class THidDevice;
+
+class TFrmMain : public TForm {
+public:
+  // The controls, in their declaration order. The form owns them.
+  TButton* BtnCreate;
+  TButton* BtnClose;
+  TButton* BtnOnDeviceChange;
+  TButton* BtnReadBuffer;
+  TLabel* Label1;
+  TLabel* LblBuffer;
+  TButton* BtnEnumerate;
+  TMemo* MmoDev;
+  TCheckBox* ChbHandled;
+  TCheckBox* ChbRetryCreate;
+  TApplicationEvents* ApplicationEvents;
+
+  // Creates the controls with their properties, then binds the handlers, so that setting the initial
+  // states writes nothing to the log.
+  explicit TFrmMain(TComponent* AOwner);
+  ~TFrmMain() override;
+
+  // The actions.
+  void BtnCreateClick(TObject* Sender);
+  void BtnOnDeviceChangeClick(TObject* Sender);
+  void BtnEnumerateClick(TObject* Sender);
+  void BtnReadBufferClick(TObject* Sender);
+  void ChbHandledClick(TObject* Sender);
+  void ChbRetryCreateClick(TObject* Sender);
+  void BtnCloseClick(TObject* Sender);
+
+  // The application's exception hook: logs the exception as one line.
+  void ApplicationEventsException(TObject* Sender, const Exception& E);
+
+protected:
+  bool FDevOK = false;                         // the watched device is checked out
+  std::unique_ptr<TCriticalSection> FCS;       // guards FRcvBuf and LblBuffer's caption
+  THidDeviceController* FHidCtl = nullptr;     // the controller; owned by the form
+  THidDevice* FKlvHid = nullptr;               // the checked-out watched device, or none
+  std::string FRcvBuf;                         // the first 64 bytes of the last input report
+
+private:
+  void CreateControls();
+  void BindHandlers();
+  // Appends one entry to the log; line breaks in Text give several lines.
+  void Log(const std::u16string& Text);
+};
+
+extern TFrmMain* FrmMain;
