@@ -1,0 +1,279 @@
+// winapi/sim/SimBus.h - the simulated HID bus: devices that exist only in this process.
+//
+// Tests, benchmarks and the tester's --simulate mode need HID devices without hardware. The bus holds
+// simulated device interfaces and, once activated, is the device provider behind HID.dll and
+// SetupApi.dll (winapi/loader/DeviceProvider.h) and behind CreateFileW for its device paths
+// (winapi/kernel32/DevicePaths.h). The controller code then finds, opens, reads and writes these
+// devices through the same Win32 calls it uses on Windows.
+//
+// Model:
+//   - A DeviceSpec describes one HID device interface: identity, strings, report descriptor, the
+//     answers it gives, its failure switches. Plug() makes it present and returns its DeviceId.
+//   - Interfaces sit on device nodes. A node is named by its device instance ID; specs that name the
+//     same instance ID share one node, hence one DevInst and one set of registry properties. A spec
+//     with an empty instance ID gets a node of its own. The node exists while at least one of its
+//     interfaces is plugged in; its DevInst is fixed for that time, and a node that comes back later
+//     gets a new one.
+//   - Plug and Unplug post WM_DEVICECHANGE/DBT_DEVNODES_CHANGED to every top-level window.
+//   - Reports are byte vectors with the report ID byte first (0 when the device uses no report IDs).
+//
+// Threads: every Bus member may be called from any thread. SendInput and the ReportGenerator run on
+// other threads than the readers.
+//
+// Non-Windows only: on Windows the system's own HID stack answers.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+// ---- Registry properties of a device node --------------------------------------------------------
+
+// One SPDRP_* value as SetupDiGetDeviceRegistryPropertyW returns it: a registry data type and the
+// bytes. Text is stored with its terminating zero (REG_SZ), multi-text with every terminator and the
+// final empty string (REG_MULTI_SZ), so the byte counts are those the system reports.
+struct PropertyValue {
+  uint32_t Type = 0;  // REG_SZ 1, REG_BINARY 3, REG_DWORD 4, REG_MULTI_SZ 7; REG_NONE 0 with no data
+  std::vector<uint8_t> Data;
+  bool Absent = false;  // the property does not exist (ERROR_INVALID_DATA)
+
+  static PropertyValue Text(const std::u16string& text);
+  static PropertyValue MultiText(const std::vector<std::u16string>& texts);
+  static PropertyValue Dword(uint32_t value);
+  static PropertyValue Binary(std::span<const uint8_t> bytes);
+  // Removes a property that the defaults would give (e.g. a friendly name).
+  static PropertyValue None();
+
+  friend bool operator==(const PropertyValue&, const PropertyValue&) = default;
+};
+
+// SPDRP_* code -> value.
+using PropertyMap = std::map<uint32_t, PropertyValue>;
+
+// ---- Failure switches ----------------------------------------------------------------------------
+
+// What a device refuses to do. Every switch can be set in the spec and changed while plugged in.
+struct DeviceFaults {
+  // CreateFileW fails for every desired access with OpenError.
+  bool OpenFails = false;
+  uint32_t OpenError = 5;  // ERROR_ACCESS_DENIED
+  // CreateFileW with read or write access fails with ERROR_ACCESS_DENIED; desired access 0
+  // (query-only) still opens, as for a keyboard or mouse that the system holds exclusively.
+  bool ReadWriteOpenFails = false;
+  // HidD_GetAttributes answers FALSE with ERROR_GEN_FAILURE.
+  bool AttributesFail = false;
+  // SetupDiGetDeviceInterfaceDetailW answers the size query normally, but the call with the buffer
+  // fails with ERROR_GEN_FAILURE, for this interface only.
+  bool InterfaceDetailFails = false;
+  // HidD_GetManufacturerString, ...ProductString, ...SerialNumberString and ...IndexedString answer
+  // FALSE with ERROR_GEN_FAILURE.
+  bool StringsFail = false;
+};
+
+// ---- One device interface --------------------------------------------------------------------------
+
+struct DeviceSpec {                       // one HID device interface
+  uint16_t VendorID = 0, ProductID = 0, VersionNumber = 0;
+  std::u16string Manufacturer, Product, SerialNumber;   // empty: the device gives none
+  std::vector<uint16_t> LanguageIDs;                    // string index 0; empty: none
+  std::map<uint8_t, std::u16string> IndexedStrings;
+  std::vector<uint8_t> ReportDescriptor;                // parsed by hidparse into preparsed data
+
+  // Which top-level collection of ReportDescriptor this interface presents (0: the first). The
+  // descriptor must parse and have that collection, else Plug throws std::invalid_argument.
+  uint32_t Collection = 0;
+
+  // The device node: its instance ID ("HID\VID_04D8&PID_FE12\7&1A2B3C4D&0&0000"). Empty: a node of
+  // its own with a made-up unique instance ID of that form. Specs with the same instance ID (compared
+  // without regard to case) share one node; the node's registry properties are those of the first
+  // spec plugged onto it (later specs' Properties are ignored while the node exists).
+  std::u16string DeviceInstanceId;
+
+  // Registry properties of the node, over the defaults (DefaultProperties below). A PropertyValue::None()
+  // entry removes a default.
+  PropertyMap Properties;
+
+  // The device path. Empty: the system's form built from the instance ID,
+  // "\\?\hid#vid_04d8&pid_fe12#7&1a2b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}" (lower case;
+  // further interfaces of one node get "&col02", "&col03" ... after the product ID). An explicit path
+  // may be anything unique, e.g. one containing "\kbd". CreateFileW compares paths without regard to
+  // case.
+  std::u16string DevicePath;
+
+  // Answers of HidD_GetFeature by report ID; the vector is the whole report, ID byte first, and is
+  // padded or cut to the collection's FeatureReportByteLength when read. HidD_SetFeature replaces the
+  // answer for its ID and is recorded (TakeFeatureWrites). A report ID without an answer fails.
+  std::map<uint8_t, std::vector<uint8_t>> FeatureReports;
+  // Answers of HidD_GetInputReport by report ID, the same way (InputReportByteLength).
+  std::map<uint8_t, std::vector<uint8_t>> InputReports;
+  // HidD_GetPhysicalDescriptor's data; nullopt: the device has none.
+  std::optional<std::vector<uint8_t>> PhysicalDescriptor;
+
+  DeviceFaults Faults;
+};
+
+// The registry properties a node gets when its first spec sets none. For vendor 0x04D8, product
+// 0xFE12, version 0x0100 and the node's serial number n (a small counter of the bus):
+//   SPDRP_DEVICEDESC "HID-compliant device"; SPDRP_HARDWAREID {"HID\VID_04D8&PID_FE12&REV_0100",
+//   "HID\VID_04D8&PID_FE12"}; SPDRP_COMPATIBLEIDS {"HID_DEVICE_UP:FF00_U:0001", "HID_DEVICE"} (the
+//   collection's usage page and usage); SPDRP_SERVICE "HidUsb"; SPDRP_CLASS "HIDClass";
+//   SPDRP_CLASSGUID "{745a17a0-74d3-11d0-b6fe-00a0c90f57da}"; SPDRP_DRIVER
+//   "{745a17a0-74d3-11d0-b6fe-00a0c90f57da}\000n" (four decimal digits); SPDRP_CONFIGFLAGS 0;
+//   SPDRP_MFG "(Standard system devices)"; SPDRP_LOCATION_INFORMATION "Simulated HID bus, port n";
+//   SPDRP_PHYSICAL_DEVICE_OBJECT_NAME "\Device\000000nn" (eight hexadecimal digits);
+//   SPDRP_CAPABILITIES 0xA0 (silent install, surprise removal OK); SPDRP_BUSTYPEGUID the HID bus type
+//   GUID {eeaf37d0-1963-47c4-aa48-72476db7cf49} as 16 binary bytes; SPDRP_LEGACYBUSTYPE 15 (PNP bus);
+//   SPDRP_BUSNUMBER 0; SPDRP_ENUMERATOR_NAME "HID"; SPDRP_CHARACTERISTICS 0x100 (secure open);
+//   SPDRP_ADDRESS n; SPDRP_REMOVAL_POLICY 3 (surprise removal expected); SPDRP_INSTALL_STATE 0.
+// Absent: SPDRP_FRIENDLYNAME, SPDRP_UPPERFILTERS, SPDRP_LOWERFILTERS, SPDRP_UI_NUMBER,
+// SPDRP_UI_NUMBER_DESC_FORMAT, SPDRP_SECURITY, SPDRP_SECURITY_SDS, SPDRP_DEVTYPE, SPDRP_EXCLUSIVE and
+// every other code.
+PropertyMap DefaultProperties(const DeviceSpec& spec, uint16_t usagePage, uint16_t usage,
+                              uint32_t nodeSerial);
+
+// What tests can watch of one plugged device.
+struct DeviceCounters {
+  uint32_t OpenHandles = 0;       // device files open right now (one per CreateFileW that succeeded)
+  uint32_t CreateFileCalls = 0;   // CreateFileW calls on its path, failed ones included
+  uint32_t ReadWriteOpens = 0;    // of those, opens that obtained read or write access
+  uint32_t QueryOnlyOpens = 0;    // of those, opens with desired access 0
+};
+
+using DeviceId = uint32_t;
+
+// The bus. One per process; Instance() makes it on first use (inactive, empty).
+class Bus {
+public:
+  static Bus& Instance();
+
+  // ---- devices ----
+
+  // Makes the interface present and broadcasts a device-node change. Throws std::invalid_argument
+  // when the descriptor does not parse, lacks spec.Collection, or the path is taken by a present
+  // interface. Ids are never reused.
+  DeviceId Plug(const DeviceSpec&);                      // broadcasts a device-node change
+  // Removes the interface: its open files fail from now on (reads pending on them complete with
+  // ERROR_DEVICE_NOT_CONNECTED and 0 bytes), and a device-node change is broadcast. Unknown or
+  // already unplugged ids are ignored.
+  void Unplug(DeviceId);                                 // likewise
+  bool IsPlugged(DeviceId) const;
+  // Present interfaces in plug order.
+  std::vector<DeviceId> Devices() const;
+
+  // The interface's device path, its node's DevInst, and the collection's report byte lengths
+  // (HIDP_CAPS). Throw std::out_of_range for an id that is not plugged in.
+  std::u16string DevicePath(DeviceId) const;
+  uint32_t DevInst(DeviceId) const;
+  uint16_t InputReportByteLength(DeviceId) const;
+
+  // ---- reports ----
+
+  // An input report from the device, report ID byte first. It is cut or zero-padded to the
+  // collection's InputReportByteLength, as the class driver hands out whole reports, and delivered to
+  // every file of the device opened with read access: to a pending read at once, else into that
+  // file's ring of NumInputBuffers reports (the oldest dropped when full). Ignored for a device that is
+  // not plugged in or whose collection has no input report.
+  void SendInput(DeviceId, std::span<const uint8_t> report);  // report ID byte first
+  // Reports written to the device (WriteFile, WriteFileEx, HidD_SetOutputReport), oldest first, as
+  // the caller passed them; taking them clears the record.
+  std::vector<std::vector<uint8_t>> TakeOutput(DeviceId);    // reports written to the device
+  // Reports passed to HidD_SetFeature, oldest first; taking them clears the record.
+  std::vector<std::vector<uint8_t>> TakeFeatureWrites(DeviceId);
+  // Replace the answer of HidD_GetFeature / HidD_GetInputReport for the report's ID (byte 0).
+  void SetFeatureReport(DeviceId, std::span<const uint8_t> report);
+  void SetInputReport(DeviceId, std::span<const uint8_t> report);
+
+  // ---- switches and counters ----
+
+  void SetFaults(DeviceId, const DeviceFaults&);
+  // SetupDiGetClassDevsW answers INVALID_HANDLE_VALUE with ERROR_GEN_FAILURE.
+  void SetClassDevsFails(bool fails);
+  DeviceCounters Counters(DeviceId) const;
+  // CreateFileW calls on any of the bus's paths since the last Reset, failed ones included.
+  uint32_t CreateFileCalls() const;
+
+  // ---- activation ----
+
+  // Activate: the bus becomes the loader's device provider (HID.dll, SetupApi.dll services) and
+  // claims its device paths for CreateFileW. Deactivate undoes both; the devices stay. Idempotent.
+  void Activate();
+  void Deactivate();
+  bool IsActive() const;
+
+  void Reset();                                          // no devices, no faults
+
+  class Impl;
+
+private:
+  Bus();
+  ~Bus();
+  std::unique_ptr<Impl> impl_;
+};
+
+// ---- Report generator ------------------------------------------------------------------------------
+
+// Sends input reports to one device on a thread of its own, for benchmarks and demos.
+//
+// Sequence payload (the default), after the report ID byte:
+//   bytes 1-4  sequence number, little endian, from 0 up
+//   bytes 5-12 send time: std::chrono::steady_clock nanoseconds since its epoch, little endian
+//   the rest   zero
+// reports shorter than 13 bytes carry what fits. Text payload: "<Text> #<sequence>" in ASCII,
+// zero-terminated if it fits, cut to the report.
+struct GeneratorOptions {
+  DeviceId Device = 0;
+  uint8_t ReportID = 0;
+  double RatePerSecond = 100;  // reports per second; 0 or less: as fast as possible
+  uint64_t Count = 0;          // stop after this many; 0: until Stop()
+  enum class PayloadKind { Sequence, Text } Payload = PayloadKind::Sequence;
+  std::string Text = "Simulated report";
+};
+
+// A decoded sequence payload.
+struct SequencePayload {
+  uint32_t Sequence = 0;
+  std::chrono::steady_clock::time_point SentAt;
+};
+// Decodes a report made with PayloadKind::Sequence (report ID byte first). False when it is shorter
+// than 13 bytes.
+bool DecodeSequencePayload(std::span<const uint8_t> report, SequencePayload& out);
+
+class ReportGenerator {
+public:
+  ReportGenerator() = default;
+  ReportGenerator(const ReportGenerator&) = delete;
+  ReportGenerator& operator=(const ReportGenerator&) = delete;
+  ~ReportGenerator();  // stops
+
+  // Starts sending (stops a previous run first). Reports go through Bus::SendInput, paced to the
+  // rate by absolute deadlines, so a late report does not shift the ones after it.
+  void Start(const GeneratorOptions& options);
+  // Stops and joins the thread; returns at once when not running.
+  void Stop();
+  // True until Count reports were sent or Stop was called.
+  bool Running() const { return running_.load(); }
+  uint64_t Sent() const { return sent_.load(); }
+
+private:
+  void Run(GeneratorOptions options);
+
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;  // guarded by mutex_
+  std::atomic<bool> running_ = false;
+  std::atomic<uint64_t> sent_ = 0;
+};
+
+}  // namespace sim
