@@ -109,6 +109,11 @@ TEST_F(LoaderSwitches, TheChosenVersionIsReported) {
   ASSERT_TRUE(GetVersionExW(&info));
   EXPECT_EQ(info.dwMajorVersion, 10u);
   EXPECT_EQ(info.dwMinorVersion, 0u);
+
+  info.dwOSVersionInfoSize = sizeof(info) + 1;
+  SetLastError(0);
+  EXPECT_FALSE(GetVersionExW(&info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
 TEST_F(LoaderSwitches, TheLastLoadRequestIsRecordedWithTheErrorModeInForce) {
