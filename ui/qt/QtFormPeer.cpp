@@ -76,7 +76,6 @@ public:
     if (!FShownBefore && Position == poScreenCenter) Centre();
     FShownBefore = true;
     FWidget->show();
-    FWidget->raise();
     FWidget->activateWindow();
   }
   void Hide() override { FWidget->hide(); }
