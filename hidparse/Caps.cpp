@@ -8,6 +8,7 @@
 #include "hidparse/PreparsedData.h"
 #include "hidparse/ReportAccess.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 

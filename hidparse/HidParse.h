@@ -18,6 +18,9 @@
 // Threads: the services only read the preparsed data, so any number of threads may use one block at
 // once; a report buffer belongs to its caller.
 //
+// Null pointers: where the services need a buffer or an out argument and get null, they answer
+// HIDP_STATUS_NULL instead of touching memory (a buffer may be null when its length is 0).
+//
 // Report buffers: byte 0 is always the report ID, 0 when the collection uses no report IDs, and the
 // length passed must equal the collection's byte length for that report type (HIDP_CAPS), which counts
 // that byte. A boot keyboard's 8-byte input report is passed as 9 bytes.

@@ -541,7 +541,8 @@ void Parser::EmitCaps(HIDP_REPORT_TYPE type, uint32_t flags, std::vector<CapDraf
   const uint32_t unknownFirst = StoreUnknowns();
 
   // The caps of one main item come out in reverse order of their usages, and take their data
-  // indices in that order; the aliases of one control share its index.
+  // indices in that order. The aliases of one control (a delimiter set) share its index and come out
+  // one after the other: IsAlias on all but the last, which is the preferred, first-declared usage.
   std::reverse(drafts.begin(), drafts.end());
   size_t previousGroup = SIZE_MAX;
   uint32_t indexMin = 0, indexMax = 0;
