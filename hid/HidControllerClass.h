@@ -1,0 +1,522 @@
+// hid/HidControllerClass.h - the HID device controller, its device objects and their shared types.
+//
+// The one public header of the HID unit. THidDeviceController keeps one THidDevice per HID device
+// interface of the machine and lends them to the application; each THidDevice owns the interface's
+// THidPnPInfo record, opens the device on demand and offers its identity, capabilities and the
+// report, feature and usage operations of the HID class services. Everything here runs on the thread
+// that created the controller (the main thread), except where a comment says otherwise.
+//
+// Conventions of the whole unit:
+//   - Strings are UTF-16 (std::u16string). Buffer lengths are in bytes unless a comment says units.
+//   - A handle that is not open holds INVALID_HANDLE_VALUE.
+//   - Only constructors raise, and only EControllerError with one of the four messages below; every
+//     other operation reports through a Boolean, a HIDP_STATUS_* code, 0 or an empty string.
+//   - Getters return objects the device or record owns, without copying; do not keep them beyond the
+//     owner's life.
+//
+// Tests reach the private state through THidControllerTestAccess, a class this library only names:
+// the test suites define it to build devices for the present interfaces as the controller's scan does.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <span>
+#include <vector>
+
+#include "rtl/Component.h"
+#include "rtl/Event.h"
+#include "rtl/Exception.h"
+#include "rtl/Object.h"
+#include "rtl/StringList.h"
+#include "rtl/Strings.h"
+#include "winapi/Windows.h"
+#include "winapi/hid/HidSdi.h"
+#include "winapi/setupapi/SetupApiTypes.h"
+
+class THidDevice;
+class THidDeviceController;
+class THidDeviceReadThread;
+class THidPnPInfo;
+class THidControllerTestAccess;
+
+// ---- Messages and the exception of the unit -------------------------------------------------------
+
+inline constexpr std::u16string_view SDirectHidDeviceCreation =
+    u"Direct creation of a THidDevice object is not allowed";
+inline constexpr std::u16string_view SDirectReadThreadCreation =
+    u"Direct creation of a TDeviceReadThread object is not allowed";
+inline constexpr std::u16string_view SDeviceCannotBeOpened = u"Device cannot be opened";
+inline constexpr std::u16string_view SDeviceCannotBeIdentified = u"Device cannot be identified";
+
+// Raised by the device's constructors (and the read thread's) with one of the messages above.
+class EControllerError : public Exception {
+public:
+  explicit EControllerError(std::u16string_view Msg) : Exception(std::u16string(Msg)) {}
+};
+
+// ---- Shared types --------------------------------------------------------------------------------
+
+// Handlers bound to an object (rtl/Event.h): assigned when the code part is set, equal only when
+// object and code part are equal.
+using THidEnumerateEvent = TEvent<bool(THidDevice* HidDev, int Idx)>;  // true: go on
+using THidPlugEvent = TEvent<void(THidDevice* HidDev)>;
+// One input report: ReportID is its first byte, Data points at the byte after it and Size counts the
+// bytes from there. Data is valid only during the call.
+using THidDataEvent =
+    TEvent<void(THidDevice* HidDev, uint8_t ReportID, const void* Data, uint16_t Size)>;
+using THidDataErrorEvent = TEvent<void(THidDevice* HidDev, uint32_t Error)>;
+// Asked when no device object can be made for an interface. Handled true drops the error; then
+// RetryCreate true tries again at once with the same record, false skips the interface.
+using THidDeviceCreateError = TEvent<void(THidDeviceController* Controller, THidPnPInfo* PnPInfo,
+                                          bool& Handled, bool& RetryCreate)>;
+// A plain function, not bound to an object: true selects the device.
+using THidCheckCallback = bool (*)(THidDevice* HidDev);
+
+// The device's two overlapped file handles.
+enum THidOpenExMode { omhRead = 0, omhWrite = 1 };
+
+// The device's physical descriptor: 16-bit words, half as many as the descriptor has bytes.
+using THidPhysicalDescriptor = std::vector<uint16_t>;
+
+// The component base of the controller: an owner relation and the component state.
+class TBaseComponent : public TComponent {
+public:
+  using TComponent::TComponent;
+};
+
+// ---- THidPnPInfo ---------------------------------------------------------------------------------
+
+// One HID device interface as the device-setup services describe it: its path, the device instance
+// handle of its device node, and 26 registry properties of that node, all read once by the
+// constructor. An absent property reads as an empty string, an empty list or 0; the record keeps no
+// handle of the device-setup services.
+class THidPnPInfo : public TObject {
+public:
+  // APnPHandle is the device information set the interface was found in, ADevData its device node's
+  // record, ADevicePath its path; the set and the record are used only while the constructor runs.
+  // Raises only when memory runs out.
+  THidPnPInfo(HDEVINFO APnPHandle, const SP_DEVINFO_DATA& ADevData, const std::u16string& ADevicePath);
+  ~THidPnPInfo() override;
+
+  THidPnPInfo(const THidPnPInfo&) = delete;
+  THidPnPInfo& operator=(const THidPnPInfo&) = delete;
+
+  // The device instance handle of the interface's device node: equal for every interface of a node.
+  [[nodiscard]] DWORD DeviceID() const noexcept { return FDeviceID; }
+  [[nodiscard]] const std::u16string& DevicePath() const noexcept { return FDevicePath; }
+  [[nodiscard]] DWORD Capabilities() const noexcept { return FCapabilities; }
+  [[nodiscard]] const std::u16string& ClassDescr() const noexcept { return FClassDescr; }
+  [[nodiscard]] const std::u16string& ClassGUID() const noexcept { return FClassGUID; }
+  [[nodiscard]] const TStrings& CompatibleIDs() const { return GetCompatibleIDs(); }
+  [[nodiscard]] DWORD ConfigFlags() const noexcept { return FConfigFlags; }
+  [[nodiscard]] const std::u16string& DeviceDescr() const noexcept { return FDeviceDescr; }
+  [[nodiscard]] const std::u16string& Driver() const noexcept { return FDriver; }
+  [[nodiscard]] const std::u16string& FriendlyName() const noexcept { return FFriendlyName; }
+  [[nodiscard]] const TStrings& HardwareID() const { return GetHardwareID(); }
+  [[nodiscard]] const TStrings& LowerFilters() const { return GetLowerFilters(); }
+  [[nodiscard]] const std::u16string& Mfg() const noexcept { return FMfg; }
+  [[nodiscard]] const TStrings& UpperFilters() const { return GetUpperFilters(); }
+  // The bus address as decimal text ("3").
+  [[nodiscard]] const std::u16string& Address() const noexcept { return FAddress; }
+  [[nodiscard]] DWORD BusNumber() const noexcept { return FBusNumber; }
+  // The bus type GUID as text ("{EEAF37D0-1963-47C4-AA48-72476DB7CF49}").
+  [[nodiscard]] const std::u16string& BusType() const noexcept { return FBusType; }
+  // The device characteristics flags as hexadecimal text ("0x00000100").
+  [[nodiscard]] const std::u16string& Characteristics() const noexcept { return FCharacteristics; }
+  [[nodiscard]] DWORD DevType() const noexcept { return FDevType; }
+  [[nodiscard]] const std::u16string& EnumeratorName() const noexcept { return FEnumeratorName; }
+  [[nodiscard]] DWORD Exclusive() const noexcept { return FExclusive; }
+  [[nodiscard]] DWORD LegacyBusType() const noexcept { return FLegacyBusType; }
+  [[nodiscard]] const std::u16string& LocationInfo() const noexcept { return FLocationInfo; }
+  [[nodiscard]] const std::u16string& PhysDevObjName() const noexcept { return FPhysDevObjName; }
+  [[nodiscard]] const std::u16string& SecuritySDS() const noexcept { return FSecuritySDS; }
+  [[nodiscard]] const std::u16string& Service() const noexcept { return FService; }
+  [[nodiscard]] DWORD UINumber() const noexcept { return FUINumber; }
+  [[nodiscard]] const std::u16string& UINumberFormat() const noexcept { return FUINumberFormat; }
+
+private:
+  [[nodiscard]] const TStrings& GetCompatibleIDs() const { return *FCompatibleIDs; }
+  [[nodiscard]] const TStrings& GetHardwareID() const { return *FHardwareID; }
+  [[nodiscard]] const TStrings& GetLowerFilters() const { return *FLowerFilters; }
+  [[nodiscard]] const TStrings& GetUpperFilters() const { return *FUpperFilters; }
+
+  static std::u16string GetRegistryPropertyString(HDEVINFO PnPHandle, SP_DEVINFO_DATA& DevData,
+                                                  DWORD Prop);
+  static std::unique_ptr<TStringList> GetRegistryPropertyStringList(HDEVINFO PnPHandle,
+                                                                    SP_DEVINFO_DATA& DevData,
+                                                                    DWORD Prop);
+  static DWORD GetRegistryPropertyDWord(HDEVINFO PnPHandle, SP_DEVINFO_DATA& DevData, DWORD Prop);
+  // The three properties whose data is not text, as text.
+  static std::u16string GetRegistryPropertyNumberText(HDEVINFO PnPHandle, SP_DEVINFO_DATA& DevData,
+                                                      DWORD Prop, int HexDigits);
+  static std::u16string GetRegistryPropertyGuidText(HDEVINFO PnPHandle, SP_DEVINFO_DATA& DevData,
+                                                    DWORD Prop);
+
+  DWORD FDeviceID = 0;
+  std::u16string FDevicePath;
+  DWORD FCapabilities = 0;
+  std::u16string FClassDescr;
+  std::u16string FClassGUID;
+  std::unique_ptr<TStringList> FCompatibleIDs;
+  DWORD FConfigFlags = 0;
+  std::u16string FDeviceDescr;
+  std::u16string FDriver;
+  std::u16string FFriendlyName;
+  std::unique_ptr<TStringList> FHardwareID;
+  std::unique_ptr<TStringList> FLowerFilters;
+  std::u16string FMfg;
+  std::unique_ptr<TStringList> FUpperFilters;
+  std::u16string FAddress;
+  DWORD FBusNumber = 0;
+  std::u16string FBusType;
+  std::u16string FCharacteristics;
+  DWORD FDevType = 0;
+  std::u16string FEnumeratorName;
+  DWORD FExclusive = 0;
+  DWORD FLegacyBusType = 0;
+  std::u16string FLocationInfo;
+  std::u16string FPhysDevObjName;
+  std::u16string FSecuritySDS;
+  std::u16string FService;
+  DWORD FUINumber = 0;
+  std::u16string FUINumberFormat;
+};
+
+// ---- THidDeviceController ------------------------------------------------------------------------
+
+// The non-visual component that owns one THidDevice per present HID device interface (FList) and
+// carries the defaults that new device objects start with. Construction binds the device-setup and
+// HID class services; destruction frees every device object and releases the services.
+class THidDeviceController : public TBaseComponent {
+public:
+  explicit THidDeviceController(TComponent* AOwner);
+  THidDeviceController(TComponent* AOwner, THidDeviceCreateError AOnHidCtlDeviceCreateError,
+                       TNotifyEvent AOnDeviceChange);
+  ~THidDeviceController() override;
+
+  // Polling delay and read-thread sleep time (milliseconds) that new device objects start with.
+  // The setters pass a change on to every device whose own value still equals the old default; the
+  // devices take only their own ranges (0..10000 and 10..10000) and ignore other values.
+  [[nodiscard]] int32_t DevPollingDelayTime() const noexcept { return FDevPollingDelayTime; }
+  void SetDevPollingDelayTime(int32_t DevTime);
+  [[nodiscard]] int32_t DevThreadSleepTime() const noexcept { return FDevThreadSleepTime; }
+  void SetDevThreadSleepTime(int32_t DevTime);
+
+  // Always "1.0.35"; assigning it has no visible effect.
+  [[nodiscard]] const std::u16string& Version() const noexcept { return FVersion; }
+  void SetVersion(const std::u16string& Value) { FDummy = Value; }
+
+  [[nodiscard]] THidPlugEvent OnArrival() const noexcept { return FOnArrival; }
+  void SetOnArrival(THidPlugEvent Value) noexcept { FOnArrival = Value; }
+  [[nodiscard]] THidEnumerateEvent OnEnumerate() const noexcept { return FOnEnumerate; }
+  void SetOnEnumerate(THidEnumerateEvent Value) noexcept { FOnEnumerate = Value; }
+  [[nodiscard]] TNotifyEvent OnDeviceChange() const noexcept { return FOnDeviceChange; }
+  [[nodiscard]] THidDeviceCreateError OnDeviceCreateError() const noexcept {
+    return FOnDeviceCreateError;
+  }
+  void SetOnDeviceCreateError(THidDeviceCreateError Value) noexcept { FOnDeviceCreateError = Value; }
+  // The handler defaults of the devices; the setters pass a change on to every device whose own
+  // handler is still the old default.
+  [[nodiscard]] THidDataEvent OnDeviceData() const noexcept { return FOnDeviceData; }
+  void SetOnDeviceData(THidDataEvent DataEvent);
+  [[nodiscard]] THidDataErrorEvent OnDeviceDataError() const noexcept { return FOnDeviceDataError; }
+  void SetOnDeviceDataError(THidDataErrorEvent DataErrorEvent);
+  [[nodiscard]] THidPlugEvent OnDeviceUnplug() const noexcept { return FOnDeviceUnplug; }
+  void SetOnDeviceUnplug(THidPlugEvent Unplugger);
+  [[nodiscard]] THidPlugEvent OnRemoval() const noexcept { return FOnRemoval; }
+  void SetOnRemoval(THidPlugEvent Value) noexcept { FOnRemoval = Value; }
+
+  // The device interface class that a scan asks for.
+  [[nodiscard]] const GUID& HidGuid() const noexcept { return FHidGuid; }
+  // Devices not checked out; checked out and plugged in; no longer plugged in.
+  [[nodiscard]] int32_t NumCheckedInDevices() const noexcept { return FNumCheckedInDevices; }
+  [[nodiscard]] int32_t NumCheckedOutDevices() const noexcept { return FNumCheckedOutDevices; }
+  [[nodiscard]] int32_t NumUnpluggedDevices() const noexcept { return FNumUnpluggedDevices; }
+
+private:
+  friend class THidDevice;
+  friend class THidControllerTestAccess;
+
+  GUID FHidGuid{};
+  THidPlugEvent FOnArrival;
+  TNotifyEvent FOnDeviceChange;
+  THidEnumerateEvent FOnEnumerate;
+  THidDataEvent FOnDeviceData;
+  THidDataErrorEvent FOnDeviceDataError;
+  THidPlugEvent FOnDeviceUnplug;
+  THidPlugEvent FOnRemoval;
+  THidDeviceCreateError FOnDeviceCreateError;
+  int32_t FDevPollingDelayTime = 0;
+  int32_t FDevThreadSleepTime = 0;
+  std::u16string FVersion;
+  std::u16string FDummy;
+  // Every device object the controller owns, in the order they were taken in; a replacement takes
+  // the place of the object it replaces.
+  std::vector<THidDevice*> FList;
+  int32_t FNumCheckedInDevices = 0;
+  int32_t FNumCheckedOutDevices = 0;
+  int32_t FNumUnpluggedDevices = 0;
+  bool FInDeviceChange = false;
+  LONG_PTR FLParam = 0;
+  HWND FHWnd = nullptr;
+};
+
+// ---- THidDevice ----------------------------------------------------------------------------------
+
+// One HID device interface found by the controller. Only the controller creates device objects; the
+// application borrows them by check-out. A device owns its information record, up to three handles
+// (opened on demand), its preparsed data and cached identity. Freeing a checked-out device gives it
+// back: while its interface is present the controller gets a fresh checked-in object in its place.
+class THidDevice : public TObject {
+public:
+  // Refuses: raises EControllerError "Direct creation of a THidDevice object is not allowed".
+  THidDevice();
+  ~THidDevice() override;
+
+  THidDevice(const THidDevice&) = delete;
+  THidDevice& operator=(const THidDevice&) = delete;
+
+  // ---- handles ----
+
+  // True whenever the synchronous handle is open afterwards: opens it if the device is accessible
+  // (checked out, or inside a callback of the controller) and none is open; a handle left open stays
+  // usable after the device stopped being accessible. Falls back to query-only access (see
+  // HasReadWriteAccess) when read/write access is refused.
+  bool OpenFile();
+  // True when the overlapped read (omhRead) or write (omhWrite) handle is open afterwards; always
+  // false while the device is not accessible, even if the handle is open.
+  bool OpenFileEx(THidOpenExMode Mode);
+  // Close a handle (if open) and reset its input-buffer count to 0.
+  void CloseFile();
+  void CloseFileEx(THidOpenExMode Mode);
+
+  // Checks this device out of its controller: false when the device has no controller, is unplugged
+  // or is checked out already.
+  bool CheckOut();
+
+  // ---- identity and capabilities ----
+
+  [[nodiscard]] const HIDD_ATTRIBUTES& Attributes() const noexcept { return FAttributes; }
+  // The device's capabilities, all zero when its preparsed data cannot be obtained.
+  [[nodiscard]] HIDP_CAPS Caps() { return GetCaps(); }
+  // Whether the last opening of the synchronous handle obtained read and write access.
+  [[nodiscard]] bool HasReadWriteAccess() const noexcept { return FHasReadWriteAccess; }
+  [[nodiscard]] HANDLE HidFileHandle() const noexcept { return FHidFileHandle.Get(); }
+  [[nodiscard]] HANDLE HidOverlappedRead() const noexcept { return FHidOverlappedRead.Get(); }
+  [[nodiscard]] HANDLE HidOverlappedWrite() const noexcept { return FHidOverlappedWrite.Get(); }
+  [[nodiscard]] bool IsCheckedOut() const noexcept { return FIsCheckedOut; }
+  [[nodiscard]] bool IsPluggedIn() const noexcept { return FIsPluggedIn; }
+  // The names of the languages the device offers its strings in (the device's own list).
+  [[nodiscard]] const TStrings& LanguageStrings() { return GetLanguageStrings(); }
+  [[nodiscard]] ULONG MaxButtonListLength() const noexcept { return FMaxButtonListLength; }
+  [[nodiscard]] ULONG MaxDataListLength() const noexcept { return FMaxDataListLength; }
+  [[nodiscard]] ULONG MaxUsageListLength() const noexcept { return FMaxUsageListLength; }
+  // The device's own array, read once and kept; empty when the device has none.
+  [[nodiscard]] const THidPhysicalDescriptor& PhysicalDescriptor() { return GetPhysicalDescriptor(); }
+  [[nodiscard]] THidPnPInfo* PnPInfo() const noexcept { return FPnPInfo.get(); }
+  // Fetched on first use and kept; null when it cannot be obtained.
+  [[nodiscard]] PHIDP_PREPARSED_DATA PreparsedData() { return GetPreparsedData(); }
+  // The device's strings, read on first use and kept once not empty; empty when the device gives
+  // none. SerialNumber is empty also when the string merely repeats the device's language list.
+  [[nodiscard]] std::u16string ProductName() { return GetProductName(); }
+  [[nodiscard]] std::u16string SerialNumber() { return GetSerialNumber(); }
+  [[nodiscard]] std::u16string VendorName() { return GetVendorName(); }
+  // The string with index Idx; index 0 (the language list) is always empty. Not cached; leaves the
+  // synchronous handle open.
+  [[nodiscard]] std::u16string DeviceStrings(uint8_t Idx) { return GetDeviceString(Idx); }
+  [[nodiscard]] std::u16string DeviceStringsUnicode(uint8_t Idx) { return GetDeviceString(Idx); }
+
+  // ---- settings ----
+
+  [[nodiscard]] int32_t NumInputBuffers() const noexcept { return FNumInputBuffers; }
+  [[nodiscard]] int32_t NumOverlappedBuffers() const noexcept { return FNumOverlappedBuffers; }
+  [[nodiscard]] int32_t Tag() const noexcept { return FTag; }
+  void SetTag(int32_t Value) noexcept { FTag = Value; }
+  // Milliseconds. Accepted: 0..10000 and 10..10000; other values are ignored.
+  [[nodiscard]] int32_t PollingDelayTime() const noexcept { return FPollingDelayTime; }
+  void SetPollingDelayTime(int32_t DelayTime);
+  [[nodiscard]] int32_t ThreadSleepTime() const noexcept { return FThreadSleepTime; }
+  void SetThreadSleepTime(int32_t SleepTime);
+
+  [[nodiscard]] THidDataEvent OnData() const noexcept { return FOnData; }
+  // Stores the handler; the device reads its input reports on a thread of its own while the handler
+  // is assigned and the device is plugged in, checked out and open for reading and writing.
+  void SetOnData(THidDataEvent DataEvent);
+  [[nodiscard]] THidDataErrorEvent OnDataError() const noexcept { return FOnDataError; }
+  void SetOnDataError(THidDataErrorEvent Value) noexcept { FOnDataError = Value; }
+  [[nodiscard]] THidPlugEvent OnUnplug() const noexcept { return FOnUnplug; }
+  void SetOnUnplug(THidPlugEvent Value) noexcept { FOnUnplug = Value; }
+
+  // ---- report parser (HidP) operations ----
+  //
+  // They use the report type (0 input, 1 output, 2 feature), usage page, link collection and usage
+  // set beforehand, none validated. Each returns the service's HIDP_STATUS_* code, or
+  // HIDP_STATUS_NULL (0x80110001) without calling it when the device is not accessible. Report is
+  // the caller's whole report, report-ID byte first; its size is passed as the report length.
+  // Writing the report type or usage page recomputes the three Max...ListLength values while the
+  // device is accessible (they keep their values otherwise).
+
+  [[nodiscard]] ULONG ReportTypeParam() const noexcept { return FReportTypeParam; }
+  void SetReportTypeParam(ULONG Value);
+  [[nodiscard]] USAGE UsagePageParam() const noexcept { return FUsagePageParam; }
+  void SetUsagePageParam(USAGE Value);
+  [[nodiscard]] USHORT LinkCollectionParam() const noexcept { return FLinkCollectionParam; }
+  void SetLinkCollectionParam(USHORT Value) noexcept { FLinkCollectionParam = Value; }
+  [[nodiscard]] USAGE UsageParam() const noexcept { return FUsageParam; }
+  void SetUsageParam(USAGE Value) noexcept { FUsageParam = Value; }
+
+  // Capability arrays: Count holds the array's capacity on entry and the entries filled on return.
+  // The Specific forms filter by all four parameters, the others by the report type only.
+  NTSTATUS GetButtonCaps(HIDP_BUTTON_CAPS* ButtonCaps, USHORT& Count);
+  NTSTATUS GetSpecificButtonCaps(HIDP_BUTTON_CAPS* ButtonCaps, USHORT& Count);
+  NTSTATUS GetValueCaps(HIDP_VALUE_CAPS* ValueCaps, USHORT& Count);
+  NTSTATUS GetSpecificValueCaps(HIDP_VALUE_CAPS* ValueCaps, USHORT& Count);
+  // Indexed data items of the report type; DataLength: capacity in, items out.
+  NTSTATUS GetData(HIDP_DATA* DataList, ULONG& DataLength, std::span<uint8_t> Report);
+  NTSTATUS SetData(HIDP_DATA* DataList, ULONG& DataLength, std::span<uint8_t> Report);
+  // Usages of the usage page in the link collection; UsageLength: capacity in, usages out.
+  NTSTATUS GetUsages(USAGE* UsageList, ULONG& UsageLength, std::span<uint8_t> Report);
+  NTSTATUS GetButtons(USAGE* UsageList, ULONG& UsageLength, std::span<uint8_t> Report);
+  NTSTATUS SetUsages(USAGE* UsageList, ULONG& UsageLength, std::span<uint8_t> Report);
+  NTSTATUS SetButtons(USAGE* UsageList, ULONG& UsageLength, std::span<uint8_t> Report);
+  NTSTATUS UnsetUsages(USAGE* UsageList, ULONG& UsageLength, std::span<uint8_t> Report);
+  NTSTATUS UnsetButtons(USAGE* UsageList, ULONG& UsageLength, std::span<uint8_t> Report);
+  // Usages of every page in the link collection, as usage-and-page pairs.
+  NTSTATUS GetUsagesEx(USAGE_AND_PAGE* UsageList, ULONG& UsageLength, std::span<uint8_t> Report);
+  NTSTATUS GetButtonsEx(USAGE_AND_PAGE* UsageList, ULONG& UsageLength, std::span<uint8_t> Report);
+  // The value of the usage. For the array forms, UsageValueByteLength is the size in bytes of the
+  // caller's UsageValue buffer.
+  NTSTATUS GetUsageValue(ULONG& UsageValue, std::span<uint8_t> Report);
+  NTSTATUS GetScaledUsageValue(LONG& UsageValue, std::span<uint8_t> Report);
+  NTSTATUS GetUsageValueArray(PCHAR UsageValue, USHORT UsageValueByteLength,
+                              std::span<uint8_t> Report);
+  NTSTATUS SetUsageValue(ULONG UsageValue, std::span<uint8_t> Report);
+  NTSTATUS SetScaledUsageValue(LONG UsageValue, std::span<uint8_t> Report);
+  NTSTATUS SetUsageValueArray(PCHAR UsageValue, USHORT UsageValueByteLength,
+                              std::span<uint8_t> Report);
+  // No accessibility check: these take the report type from the caller and pass the preparsed data
+  // held at the moment (null when nothing has fetched it yet) without fetching it. On a system
+  // without the service they return HIDP_STATUS_NOT_IMPLEMENTED (0xC0110020).
+  NTSTATUS GetExtendedAttributes(ULONG ReportType, USHORT DataIndex,
+                                 HIDP_EXTENDED_ATTRIBUTES* Attributes, ULONG& LengthAttributes);
+  NTSTATUS InitializeReportForID(ULONG ReportType, UCHAR ReportID, std::span<uint8_t> Report);
+
+  // Node Idx (from 0) of the link collections, read once from the device; an all-zero node beyond
+  // the last one.
+  [[nodiscard]] HIDP_LINK_COLLECTION_NODE LinkCollectionNodes(USHORT Idx) {
+    return GetLinkCollectionNode(Idx);
+  }
+
+  // ---- operations on the synchronous handle ----
+  //
+  // Each opens the synchronous handle through OpenFile, returns false when none is open, and leaves
+  // it open. Report is the whole report, report-ID byte first (a 16-byte report without report IDs
+  // is 17 bytes with byte 0 = 0).
+
+  bool GetFeature(std::span<uint8_t> Report);
+  bool SetFeature(std::span<uint8_t> Report);
+  // False without opening anything on a system without the service.
+  bool GetInputReport(std::span<uint8_t> Report);
+  bool SetOutputReport(std::span<uint8_t> Report);
+  // The device control, completed before it returns.
+  bool DeviceIoControl(DWORD IoControlCode, LPVOID InBuffer, DWORD InSize, LPVOID OutBuffer,
+                       DWORD OutSize, DWORD& BytesReturned);
+  // The class driver's configuration record; all zero when no handle could be opened.
+  [[nodiscard]] HIDD_CONFIGURATION Configuration() { return GetConfiguration(); }
+  void SetConfiguration(const HIDD_CONFIGURATION& Value);
+
+private:
+  friend class THidDeviceController;
+  friend class THidControllerTestAccess;
+
+  // An owned handle: closed (INVALID_HANDLE_VALUE) or open. Atomic, because the read thread reads
+  // the overlapped read handle while the main thread may close it.
+  class THidHandle {
+  public:
+    THidHandle() = default;
+    ~THidHandle() { Close(); }
+    THidHandle(const THidHandle&) = delete;
+    THidHandle& operator=(const THidHandle&) = delete;
+
+    [[nodiscard]] HANDLE Get() const noexcept { return FHandle.load(); }
+    [[nodiscard]] bool IsOpen() const noexcept { return Get() != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE Handle) noexcept;  // closes the handle held before
+    void Close() noexcept { Reset(INVALID_HANDLE_VALUE); }
+
+  private:
+    std::atomic<HANDLE> FHandle{INVALID_HANDLE_VALUE};
+  };
+
+  // The real constructor, for the controller: takes ownership of APnPInfo on success only. Raises
+  // EControllerError when the device cannot be opened or identified; then the record and the
+  // controller are untouched.
+  THidDevice(THidPnPInfo* APnPInfo, THidDeviceController* Controller);
+
+  // For the controller: closes every handle, marks the device unplugged and fires OnUnplug once.
+  void DoUnplug();
+
+  [[nodiscard]] bool IsAccessible() const noexcept;
+  // Opens the synchronous handle on DevPathFixed(DevicePath), with the query-only fallback; sets
+  // FHasReadWriteAccess from the first attempt.
+  void OpenHidFileHandle(const std::u16string& DevicePath);
+  [[nodiscard]] static std::u16string DevPathFixed(const std::u16string& DevicePath);
+  void StartThread();
+  void StopThread();
+  // Destruction's hand-over to the controller: a replacement while plugged in, else the entry goes.
+  void ReplaceInController(THidDataEvent KeptOnData, THidPlugEvent KeptOnUnplug) noexcept;
+
+  std::u16string GetVendorName();
+  std::u16string GetProductName();
+  std::u16string GetSerialNumber();
+  const TStrings& GetLanguageStrings();
+  std::u16string GetDeviceString(uint8_t Idx);
+  PHIDP_PREPARSED_DATA GetPreparsedData();
+  HIDP_CAPS GetCaps();
+  void GetMax();
+  const THidPhysicalDescriptor& GetPhysicalDescriptor();
+  HIDP_LINK_COLLECTION_NODE GetLinkCollectionNode(USHORT Idx);
+  HIDD_CONFIGURATION GetConfiguration();
+
+  [[nodiscard]] HIDP_REPORT_TYPE ReportType() const noexcept {
+    return static_cast<HIDP_REPORT_TYPE>(FReportTypeParam);
+  }
+
+  THidDeviceController* FMyController = nullptr;
+  std::atomic<bool> FIsPluggedIn{false};
+  std::atomic<bool> FIsCheckedOut{false};
+  std::atomic<bool> FIsEnumerated{false};
+  THidHandle FHidFileHandle;
+  THidHandle FHidOverlappedRead;
+  THidHandle FHidOverlappedWrite;
+  OVERLAPPED FOvlRead{};
+  OVERLAPPED FOvlWrite{};
+  HIDD_ATTRIBUTES FAttributes{};
+  std::unique_ptr<THidPnPInfo> FPnPInfo;
+  std::u16string FVendorName;
+  std::u16string FProductName;
+  std::u16string FSerialNumber;
+  THidPhysicalDescriptor FPhysicalDescriptor;
+  PHIDP_PREPARSED_DATA FPreparsedData = nullptr;
+  std::unique_ptr<TStringList> FLanguageStrings;
+  int32_t FNumInputBuffers = 0;
+  std::atomic<int32_t> FNumOverlappedBuffers{0};
+  std::atomic<int32_t> FPollingDelayTime{0};
+  std::atomic<int32_t> FThreadSleepTime{0};
+  std::vector<HIDP_LINK_COLLECTION_NODE> FLinkCollection;
+  ULONG FMaxDataListLength = 0;
+  ULONG FMaxUsageListLength = 0;
+  ULONG FMaxButtonListLength = 0;
+  ULONG FReportTypeParam = 0;
+  USAGE FUsagePageParam = 0;
+  USHORT FLinkCollectionParam = 0;
+  USAGE FUsageParam = 0;
+  THidDataEvent FOnData;
+  THidDataErrorEvent FOnDataError;
+  THidPlugEvent FOnUnplug;
+  bool FHasReadWriteAccess = false;
+  THidDeviceReadThread* FDataThread = nullptr;
+  int32_t FTag = 0;
+};
