@@ -80,7 +80,10 @@ TEST(CrossThread, BroadcastReachesTopLevelWindowsOfEveryThreadOnly) {
   ASSERT_TRUE(PeekMessageW(&msg, topLevel, broadcast, broadcast, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 3u);
   EXPECT_EQ(msg.lParam, 4);
-  EXPECT_FALSE(PeekMessageW(&msg, nullptr, broadcast, broadcast, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageW(&msg, topLevel, broadcast, broadcast, PM_REMOVE)) << "one copy per window";
+  // The system may keep top-level windows of its own on the thread (an input-method window):
+  // their copies go to their own procedures.
+  while (PeekMessageW(&msg, nullptr, broadcast, broadcast, PM_REMOVE)) DispatchMessageW(&msg);
   worker.Stop();
   for (const Received& r : workerRecorder.Messages()) {
     if (r.message != broadcast) continue;
@@ -116,7 +119,9 @@ TEST(CrossThread, AThreadsWindowsEndWithIt) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   SetLastError(0);
   EXPECT_FALSE(PostThreadMessageW(threadId, kAsk, 0, 0));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+  // Wine reports ERROR_INVALID_PARAMETER for a thread that has ended.
+  EXPECT_THAT(GetLastError(), ::testing::AnyOf(static_cast<DWORD>(ERROR_INVALID_THREAD_ID),
+                                               static_cast<DWORD>(ERROR_INVALID_PARAMETER)));
 }
 
 }  // namespace

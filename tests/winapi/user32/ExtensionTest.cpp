@@ -1,5 +1,6 @@
 // tests/winapi/user32/ExtensionTest.cpp - the queue's wake descriptor, the device-change broadcast
 // and C++ exceptions from window procedures: what our user32 offers beyond the Win32 contract.
+// Also the posted-message quota, which the system documents but Wine does not enforce.
 #include "tests/winapi/user32/TestWindows.h"
 #include "winapi/user32/DeviceChangeBroadcast.h"
 #include "winapi/user32/QueueWakeFd.h"
@@ -178,6 +179,22 @@ TEST_F(ThrowingProcedureTest, CreationThatThrowsLeavesNoWindow) {
                std::runtime_error);
   // No window of the class is left behind.
   EXPECT_TRUE(UnregisterClassW(winapi::WStr(name), nullptr));
+}
+
+TEST(PostMessage, AQueueHoldsAtMostTenThousandPostedMessages) {
+  constexpr int kQuota = 10000;
+  Recorder recorder;
+  const HWND window = MakeWindow(recorder);
+  ASSERT_NE(window, nullptr);
+  int posted = 0;
+  while (posted < kQuota + 1 && PostMessageW(window, kFirst, 0, 0)) ++posted;
+  EXPECT_EQ(posted, kQuota);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, kFirst, kLast, PM_REMOVE));
+  EXPECT_TRUE(PostMessageW(window, kFirst, 0, 0)) << "room again once one is taken";
+  DestroyWindow(window);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, kFirst, kLast, PM_REMOVE));
 }
 
 TEST(SendMessage, ASenderIsAnsweredWhenTheReceivingThreadEnds) {

@@ -142,17 +142,6 @@ TEST_F(MessageQueueTest, MessagesForADestroyedWindowAreDropped) {
   DestroyWindow(other);
 }
 
-TEST_F(MessageQueueTest, AQueueHoldsAtMostTenThousandPostedMessages) {
-  constexpr int kQuota = 10000;
-  int posted = 0;
-  while (posted < kQuota + 1 && PostMessageW(window_, kFirst, 0, 0)) ++posted;
-  EXPECT_EQ(posted, kQuota);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
-  MSG msg;
-  ASSERT_TRUE(PeekMessageW(&msg, nullptr, kFirst, kLast, PM_REMOVE));
-  EXPECT_TRUE(PostMessageW(window_, kFirst, 0, 0)) << "room again once one is taken";
-}
-
 TEST_F(MessageQueueTest, AnInvalidWindowFilterFails) {
   Recorder goneRecorder;
   const HWND gone = MakeWindow(goneRecorder);
