@@ -17,6 +17,26 @@
 //   - Plug and Unplug post WM_DEVICECHANGE/DBT_DEVNODES_CHANGED to every top-level window.
 //   - Reports are byte vectors with the report ID byte first (0 when the device uses no report IDs).
 //
+// How the devices answer (where the system leaves room, the choice is said here):
+//   - CreateFileW: paths compare without regard to case. Share modes are checked as the system does
+//     (ERROR_SHARING_VIOLATION); an open with desired access 0 takes no part in that check and gets
+//     no input reports. CREATE_NEW fails with ERROR_FILE_EXISTS. A path of an unplugged device does
+//     not exist (ERROR_FILE_NOT_FOUND).
+//   - ReadFile/ReadFileEx: a buffer shorter than InputReportByteLength fails with
+//     ERROR_INVALID_USER_BUFFER; a read started while reports wait takes as many whole reports as fit.
+//     A read pending when the device is unplugged completes with ERROR_DEVICE_NOT_CONNECTED (1167) and
+//     0 bytes, later requests fail with that error; a read pending when its handle is closed completes
+//     with ERROR_OPERATION_ABORTED and 0 bytes.
+//   - WriteFile/WriteFileEx/HidD_SetOutputReport: one whole report of OutputReportByteLength bytes
+//     moves (a shorter buffer: ERROR_INVALID_USER_BUFFER for WriteFile, ERROR_INVALID_PARAMETER for
+//     the HidD service; no output report: ERROR_INVALID_FUNCTION).
+//   - HidD services: the buffer rules of winapi/devices/HidRequests.h (strings longer than the buffer
+//     are cut, not refused). What the device does not have (a string, an answer for a report ID, the
+//     physical descriptor, the language list) and the fault switches fail with ERROR_GEN_FAILURE, as a
+//     stalled request does. HidD_GetConfiguration gives a per-handle cookie, the record's size and the
+//     ring size; HidD_SetConfiguration takes the cookie back and sets the ring size (2 to 512).
+//   - DeviceIoControl: the HID class codes listed in winapi/sim/SimDevice.h.
+//
 // Threads: every Bus member may be called from any thread. SendInput and the ReportGenerator run on
 // other threads than the readers.
 //
@@ -185,8 +205,11 @@ public:
   // file's ring of NumInputBuffers reports (the oldest dropped when full). Ignored for a device that is
   // not plugged in or whose collection has no input report.
   void SendInput(DeviceId, std::span<const uint8_t> report);  // report ID byte first
-  // Reports written to the device (WriteFile, WriteFileEx, HidD_SetOutputReport), oldest first, as
-  // the caller passed them; taking them clears the record.
+  // Reports written to the device (WriteFile, WriteFileEx, HidD_SetOutputReport), oldest first, one
+  // whole report each (OutputReportByteLength bytes, ID byte first); taking them clears the record.
+  //
+  // This member and the ones below throw std::out_of_range for an id that was not plugged since the
+  // last Reset; they work on unplugged devices too (the record and counters stay readable).
   std::vector<std::vector<uint8_t>> TakeOutput(DeviceId);    // reports written to the device
   // Reports passed to HidD_SetFeature, oldest first; taking them clears the record.
   std::vector<std::vector<uint8_t>> TakeFeatureWrites(DeviceId);
@@ -211,6 +234,9 @@ public:
   void Deactivate();
   bool IsActive() const;
 
+  // Unplugs and forgets every device (one broadcast when any was present), clears the bus-wide
+  // switches and counters and destroys every open device information set. Activation is left as it
+  // is. Ids and DevInst values keep counting up.
   void Reset();                                          // no devices, no faults
 
   class Impl;
@@ -256,8 +282,10 @@ public:
   ReportGenerator& operator=(const ReportGenerator&) = delete;
   ~ReportGenerator();  // stops
 
-  // Starts sending (stops a previous run first). Reports go through Bus::SendInput, paced to the
-  // rate by absolute deadlines, so a late report does not shift the ones after it.
+  // Starts sending (stops a previous run first). Reports have the device's InputReportByteLength and
+  // go through Bus::SendInput, paced to the rate by absolute deadlines, so a late report does not
+  // shift the ones after it. Throws std::out_of_range when the device is not plugged in; a device
+  // unplugged later just stops receiving.
   void Start(const GeneratorOptions& options);
   // Stops and joins the thread; returns at once when not running.
   void Stop();
@@ -266,7 +294,7 @@ public:
   uint64_t Sent() const { return sent_.load(); }
 
 private:
-  void Run(GeneratorOptions options);
+  void Run(GeneratorOptions options, size_t length);
 
   std::thread thread_;
   std::mutex mutex_;

@@ -1,0 +1,253 @@
+// winapi/sim/SimBus.cpp - the bus: plugging and unplugging, node bookkeeping, activation, reset.
+#include "winapi/sim/SimBus.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "winapi/devices/HidNames.h"
+#include "winapi/loader/DeviceProvider.h"
+#include "winapi/sim/SimBusImpl.h"
+#include "winapi/user32/DeviceChangeBroadcast.h"
+
+namespace sim {
+namespace devices = winapi::devices;
+namespace {
+
+std::u16string NodeKey(std::u16string_view instanceId) { return devices::ToLowerAscii(instanceId); }
+
+// A made-up instance ID of the system's form; the first node gets "...\7&1A2B3C4D&0&0000".
+std::u16string GeneratedInstanceId(const DeviceSpec& spec, uint32_t serial) {
+  const std::u16string instance = u"7&" + devices::HexText(0x1A2B3C4Du + serial - 1, 8) + u"&0&0000";
+  return devices::HidInstanceId(spec.VendorID, spec.ProductID, instance);
+}
+
+std::shared_ptr<const devices::RegistryProperties> NodeProperties(const DeviceSpec& spec,
+                                                                  uint16_t usagePage, uint16_t usage,
+                                                                  uint32_t serial) {
+  PropertyMap merged = DefaultProperties(spec, usagePage, usage, serial);
+  for (const auto& [code, value] : spec.Properties) {
+    if (value.Absent)
+      merged.erase(code);
+    else
+      merged[code] = value;
+  }
+  auto properties = std::make_shared<devices::RegistryProperties>();
+  for (const auto& [code, value] : merged) properties->emplace(code, devices::RegistryValue{value.Type, value.Data});
+  return properties;
+}
+
+std::shared_ptr<SimDevice> Require(std::shared_ptr<SimDevice> device) {
+  if (!device) throw std::out_of_range("sim::Bus: no such device");
+  return device;
+}
+
+}  // namespace
+
+// ---- Bus::Impl -------------------------------------------------------------------------------------
+
+std::shared_ptr<SimDevice> Bus::Impl::Find(DeviceId id) const {
+  std::lock_guard lock(mutex);
+  const auto it = all.find(id);
+  return it == all.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<SimDevice> Bus::Impl::Present(DeviceId id) const {
+  auto device = Find(id);
+  if (!device || !device->IsPlugged()) throw std::out_of_range("sim::Bus: device not plugged in");
+  return device;
+}
+
+std::shared_ptr<SimDevice> Bus::Impl::PresentByPath(std::u16string_view path) const {
+  std::lock_guard lock(mutex);
+  for (const auto& [id, device] : all)
+    if (device->IsPlugged() && devices::EqualsIgnoringCase(device->Path(), path)) return device;
+  return nullptr;
+}
+
+devices::DeviceSnapshot Bus::Impl::Snapshot() const {
+  devices::DeviceSnapshot snapshot;
+  std::lock_guard lock(mutex);
+  for (const auto& [id, device] : all) {
+    if (!device->IsPlugged()) continue;
+    const SimNode& node = device->Node();
+    const bool known = std::any_of(snapshot.Nodes.begin(), snapshot.Nodes.end(),
+                                   [&](const auto& n) { return n.DevInst == node.DevInst; });
+    if (!known)
+      snapshot.Nodes.push_back({node.DevInst, node.InstanceId, devices::kHidClassGuid, node.Properties});
+    const DWORD detailError = device->Faults().InterfaceDetailFails ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
+    snapshot.Interfaces.push_back({device->Path(), devices::kHidInterfaceGuid, node.DevInst, detailError});
+  }
+  return snapshot;
+}
+
+DeviceId Bus::Impl::Plug(const DeviceSpec& spec) {
+  auto parsed = hidparse::ParseReportDescriptor(spec.ReportDescriptor);
+  if (!parsed.Ok())
+    throw std::invalid_argument(std::string("sim::Bus: report descriptor refused: ") +
+                                hidparse::DescribeParseStatus(parsed.Status));
+  if (spec.Collection >= parsed.Collections.size())
+    throw std::invalid_argument("sim::Bus: the report descriptor has no such top-level collection");
+  hidparse::PreparsedDataPtr preparsed = std::move(parsed.Collections[spec.Collection]);
+  HIDP_CAPS caps{};
+  hidparse::HidP_GetCaps(preparsed.get(), &caps);
+
+  std::lock_guard lock(mutex);
+  std::shared_ptr<SimNode> node;
+  std::u16string instanceId = spec.DeviceInstanceId;
+  if (!instanceId.empty()) {
+    const auto found = nodes.find(NodeKey(instanceId));
+    if (found != nodes.end()) node = found->second;
+  }
+  if (instanceId.empty()) instanceId = GeneratedInstanceId(spec, nextNodeSerial);
+
+  const uint32_t ordinal = node ? node->InterfacesEver : 0;
+  std::u16string path = spec.DevicePath;
+  if (path.empty()) {
+    const std::u16string suffix =
+        ordinal == 0 ? u"" : u"&col" + devices::ToLowerAscii(devices::HexText(ordinal + 1, 2));
+    path = devices::HidInterfacePath(instanceId, suffix);
+  }
+  for (const auto& [id, device] : all)
+    if (device->IsPlugged() && devices::EqualsIgnoringCase(device->Path(), path))
+      throw std::invalid_argument("sim::Bus: the device path is taken by a present interface");
+
+  if (!node) {
+    node = std::make_shared<SimNode>();
+    node->DevInst = nextDevInst++;
+    node->InstanceId = instanceId;
+    node->Serial = nextNodeSerial++;
+    node->Properties = NodeProperties(spec, caps.UsagePage, caps.Usage, node->Serial);
+    nodes[NodeKey(instanceId)] = node;
+  }
+  ++node->PluggedInterfaces;
+  ++node->InterfacesEver;
+  const DeviceId id = nextId++;
+  all[id] = std::make_shared<SimDevice>(id, spec, std::move(preparsed), caps, node, std::move(path));
+  return id;
+}
+
+bool Bus::Impl::Unplug(DeviceId id) {
+  std::lock_guard lock(mutex);
+  const auto it = all.find(id);
+  if (it == all.end() || !it->second->IsPlugged()) return false;
+  SimDevice& device = *it->second;
+  device.Unplug();
+  SimNode& node = *device.NodePtr();
+  if (--node.PluggedInterfaces == 0) {
+    const auto found = nodes.find(NodeKey(node.InstanceId));
+    if (found != nodes.end() && found->second.get() == &node) nodes.erase(found);
+  }
+  return true;
+}
+
+bool Bus::Impl::RemoveAll() {
+  std::lock_guard lock(mutex);
+  bool removed = false;
+  for (const auto& [id, device] : all) {
+    if (!device->IsPlugged()) continue;
+    device->Unplug();
+    removed = true;
+  }
+  all.clear();
+  nodes.clear();
+  return removed;
+}
+
+// ---- Bus -------------------------------------------------------------------------------------------
+
+Bus& Bus::Instance() {
+  // Never destroyed: open handles and registered providers may refer to it until the process ends.
+  static Bus* const bus = new Bus();
+  return *bus;
+}
+
+Bus::Bus() : impl_(std::make_unique<Impl>()) {}
+Bus::~Bus() = default;
+
+DeviceId Bus::Plug(const DeviceSpec& spec) {
+  const DeviceId id = impl_->Plug(spec);
+  winapi::BroadcastDeviceNodesChanged();
+  return id;
+}
+
+void Bus::Unplug(DeviceId id) {
+  if (impl_->Unplug(id)) winapi::BroadcastDeviceNodesChanged();
+}
+
+bool Bus::IsPlugged(DeviceId id) const {
+  auto device = impl_->Find(id);
+  return device && device->IsPlugged();
+}
+
+std::vector<DeviceId> Bus::Devices() const {
+  std::vector<DeviceId> present;
+  std::lock_guard lock(impl_->mutex);
+  for (const auto& [id, device] : impl_->all)
+    if (device->IsPlugged()) present.push_back(id);
+  return present;
+}
+
+std::u16string Bus::DevicePath(DeviceId id) const { return impl_->Present(id)->Path(); }
+uint32_t Bus::DevInst(DeviceId id) const { return impl_->Present(id)->Node().DevInst; }
+uint16_t Bus::InputReportByteLength(DeviceId id) const {
+  return impl_->Present(id)->Caps().InputReportByteLength;
+}
+
+void Bus::SendInput(DeviceId id, std::span<const uint8_t> report) {
+  if (auto device = impl_->Find(id)) device->SendInput(report);
+}
+
+std::vector<std::vector<uint8_t>> Bus::TakeOutput(DeviceId id) {
+  return Require(impl_->Find(id))->TakeOutput();
+}
+
+std::vector<std::vector<uint8_t>> Bus::TakeFeatureWrites(DeviceId id) {
+  return Require(impl_->Find(id))->TakeFeatureWrites();
+}
+
+void Bus::SetFeatureReport(DeviceId id, std::span<const uint8_t> report) {
+  Require(impl_->Find(id))->SetFeatureReport(report);
+}
+
+void Bus::SetInputReport(DeviceId id, std::span<const uint8_t> report) {
+  Require(impl_->Find(id))->SetInputReport(report);
+}
+
+void Bus::SetFaults(DeviceId id, const DeviceFaults& faults) { Require(impl_->Find(id))->SetFaults(faults); }
+
+void Bus::SetClassDevsFails(bool fails) { impl_->classDevsFails = fails; }
+
+DeviceCounters Bus::Counters(DeviceId id) const { return Require(impl_->Find(id))->Counters(); }
+
+uint32_t Bus::CreateFileCalls() const { return impl_->createFileCalls.load(); }
+
+void Bus::Activate() {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->active) return;
+  winapi::SetDeviceProvider(&impl_->services);
+  winapi::RegisterDevicePathProvider(impl_->paths);
+  impl_->active = true;
+}
+
+void Bus::Deactivate() {
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->active) return;
+  if (&winapi::ActiveDeviceProvider() == &impl_->services) winapi::SetDeviceProvider(nullptr);
+  winapi::UnregisterDevicePathProvider(*impl_->paths);
+  impl_->active = false;
+}
+
+bool Bus::IsActive() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->active;
+}
+
+void Bus::Reset() {
+  const bool removed = impl_->RemoveAll();
+  impl_->classDevsFails = false;
+  impl_->createFileCalls = 0;
+  impl_->sets.Clear();
+  if (removed) winapi::BroadcastDeviceNodesChanged();
+}
+
+}  // namespace sim

@@ -1,0 +1,58 @@
+// winapi/sim/SimBusImpl.h - the state of the simulated bus: devices, nodes, sets, switches.
+//
+// Internal to winapi/sim. One lock guards the tables; each device has its own lock for its state
+// (taken after the bus's, never before).
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "winapi/devices/DeviceInfoSets.h"
+#include "winapi/sim/SimBus.h"
+#include "winapi/sim/SimDevice.h"
+#include "winapi/sim/SimProviders.h"
+
+namespace sim {
+
+class Bus::Impl {
+public:
+  Impl() : services(*this), paths(std::make_shared<SimPaths>(*this)) {}
+
+  // Every device plugged since the last Reset, present or not (the record and counters of an
+  // unplugged one stay readable), or null.
+  std::shared_ptr<SimDevice> Find(DeviceId id) const;
+  // A present device; throws std::out_of_range.
+  std::shared_ptr<SimDevice> Present(DeviceId id) const;
+  std::shared_ptr<SimDevice> PresentByPath(std::u16string_view path) const;
+  // The present nodes and interfaces, in plug order.
+  winapi::devices::DeviceSnapshot Snapshot() const;
+
+  DeviceId Plug(const DeviceSpec& spec);
+  bool Unplug(DeviceId id);
+  // Unplugs everything and forgets it; true when something was present.
+  bool RemoveAll();
+
+  mutable std::mutex mutex;
+  std::map<DeviceId, std::shared_ptr<SimDevice>> all;  // every device since Reset, by id (plug order)
+  std::map<std::u16string, std::shared_ptr<SimNode>> nodes;    // present, by lower-case instance ID
+  DeviceId nextId = 1;
+  DWORD nextDevInst = 1;
+  uint32_t nextNodeSerial = 1;
+  bool active = false;
+
+  std::atomic<bool> classDevsFails = false;
+  std::atomic<uint32_t> createFileCalls = 0;
+
+  winapi::devices::DeviceInfoSets sets;
+  SimServices services;
+  std::shared_ptr<SimPaths> paths;
+
+private:
+  std::shared_ptr<SimNode> NodeFor(const DeviceSpec& spec, uint16_t usagePage, uint16_t usage);
+  std::u16string PathFor(const DeviceSpec& spec, const SimNode& node) const;
+};
+
+}  // namespace sim
