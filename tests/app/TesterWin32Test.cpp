@@ -1,0 +1,193 @@
+// tests/app/TesterWin32Test.cpp - the Windows program driven from outside, as a user would.
+//
+// Starts marvik-hid-tester.exe from this test's directory, finds its window, reads its child windows
+// through the system, and ends it with "Close" (BM_CLICK) or the Esc key.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct TChild {
+  std::wstring Class;
+  std::wstring Text;
+  RECT Bounds;  // in the parent's client area
+  HWND Handle;
+};
+
+std::wstring TesterPath() {
+  wchar_t Path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, Path, MAX_PATH);
+  std::wstring Result(Path);
+  Result.resize(Result.find_last_of(L"\\/") + 1);
+  return Result + L"marvik-hid-tester.exe";
+}
+
+std::wstring WindowText(HWND Window) {
+  wchar_t Text[256] = {};
+  GetWindowTextW(Window, Text, 256);
+  return Text;
+}
+
+// One running tester; killed if a test leaves it running.
+class TTester {
+public:
+  TTester() {
+    std::wstring CommandLine = L"\"" + TesterPath() + L"\"";
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof Startup;
+    if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &FProcess))
+      return;
+    WaitForInputIdle(FProcess.hProcess, 30000);
+    for (int Try = 0; Try < 300 && !FWindow; ++Try) {
+      EnumWindows(&FindWindowOfProcess, reinterpret_cast<LPARAM>(this));
+      if (!FWindow) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ~TTester() {
+    if (!FProcess.hProcess) return;
+    if (WaitForSingleObject(FProcess.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(FProcess.hProcess, 99);
+    CloseHandle(FProcess.hThread);
+    CloseHandle(FProcess.hProcess);
+  }
+  TTester(const TTester&) = delete;
+  TTester& operator=(const TTester&) = delete;
+
+  [[nodiscard]] HWND Window() const { return FWindow; }
+
+  [[nodiscard]] std::vector<TChild> Children() const {
+    std::vector<TChild> Result;
+    EnumChildWindows(FWindow, &CollectChild, reinterpret_cast<LPARAM>(&Result));
+    return Result;
+  }
+
+  [[nodiscard]] HWND Child(const std::wstring& Text) const {
+    for (const TChild& C : Children())
+      if (C.Text == Text) return C.Handle;
+    return nullptr;
+  }
+
+  // The exit code once the program has ended, or STILL_ACTIVE after 30 s.
+  [[nodiscard]] DWORD ExitCode() const {
+    WaitForSingleObject(FProcess.hProcess, 30000);
+    DWORD Code = STILL_ACTIVE;
+    GetExitCodeProcess(FProcess.hProcess, &Code);
+    return Code;
+  }
+
+private:
+  static BOOL CALLBACK FindWindowOfProcess(HWND Window, LPARAM Param) {
+    auto* Self = reinterpret_cast<TTester*>(Param);
+    DWORD Process = 0;
+    GetWindowThreadProcessId(Window, &Process);
+    if (Process != Self->FProcess.dwProcessId || !IsWindowVisible(Window)) return TRUE;
+    if (WindowText(Window) != L"Marvik HID Tester") return TRUE;
+    Self->FWindow = Window;
+    return FALSE;
+  }
+
+  static BOOL CALLBACK CollectChild(HWND Window, LPARAM Param) {
+    auto* Result = reinterpret_cast<std::vector<TChild>*>(Param);
+    wchar_t Class[64] = {};
+    GetClassNameW(Window, Class, 64);
+    RECT Bounds{};
+    GetWindowRect(Window, &Bounds);
+    MapWindowPoints(nullptr, GetParent(Window), reinterpret_cast<POINT*>(&Bounds), 2);
+    Result->push_back({Class, WindowText(Window), Bounds, Window});
+    return TRUE;
+  }
+
+  PROCESS_INFORMATION FProcess{};
+  HWND FWindow = nullptr;
+};
+
+bool SameText(const std::wstring& A, const std::wstring& B) { return lstrcmpiW(A.c_str(), B.c_str()) == 0; }
+
+TEST(TesterWindow, ShowsEveryControlWithItsCaptionInItsPlace) {
+  TTester Tester;
+  ASSERT_NE(Tester.Window(), nullptr) << "the tester's window did not appear";
+  RECT Client{};
+  GetClientRect(Tester.Window(), &Client);
+  EXPECT_EQ(Client.right, 1330);
+  EXPECT_EQ(Client.bottom, 612);
+
+  struct TExpected {
+    const wchar_t* Class;
+    const wchar_t* Text;
+    RECT Bounds;  // left, top, right, bottom
+  };
+  const TExpected Table[] = {
+      {L"Button", L"1. Create", {20, 20, 140, 45}},
+      {L"Button", L"2. OnDeviceChange", {20, 51, 140, 76}},
+      {L"Button", L"3. Enumerate", {20, 82, 140, 107}},
+      {L"Button", L"4. ReadBuffer", {20, 113, 140, 138}},
+      {L"Button", L"Handled", {20, 147, 117, 164}},
+      {L"Button", L"RetryCreate", {20, 166, 117, 183}},
+      {L"Button", L"Close", {1222, 579, 1322, 604}},
+      {L"Edit", L"", {146, 20, 1322, 513}},
+      {L"Static", L"Buffer", {20, 528, 0, 0}},
+      {L"Static", L"...", {20, 550, 0, 0}},
+  };
+  const std::vector<TChild> Children = Tester.Children();
+  EXPECT_EQ(Children.size(), std::size(Table));
+  for (const TExpected& E : Table) {
+    SCOPED_TRACE(testing::Message() << "control " << testing::PrintToString(std::wstring(E.Text)));
+    const TChild* Found = nullptr;
+    for (const TChild& C : Children)
+      if (SameText(C.Class, E.Class) && C.Text == E.Text) Found = &C;
+    ASSERT_NE(Found, nullptr);
+    EXPECT_EQ(Found->Bounds.left, E.Bounds.left);
+    EXPECT_EQ(Found->Bounds.top, E.Bounds.top);
+    if (E.Bounds.right != 0) {  // labels take the size of their text
+      EXPECT_EQ(Found->Bounds.right, E.Bounds.right);
+      EXPECT_EQ(Found->Bounds.bottom, E.Bounds.bottom);
+    }
+  }
+  const HWND Handled = Tester.Child(L"Handled");
+  const HWND Retry = Tester.Child(L"RetryCreate");
+  EXPECT_EQ(SendMessageW(Handled, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(Retry, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST(TesterWindow, ClickingCloseEndsTheProgramWithExitCode0) {
+  TTester Tester;
+  ASSERT_NE(Tester.Window(), nullptr);
+  const HWND Close = Tester.Child(L"Close");
+  ASSERT_NE(Close, nullptr);
+  PostMessageW(Close, BM_CLICK, 0, 0);
+  EXPECT_EQ(Tester.ExitCode(), 0u);
+}
+
+TEST(TesterWindow, EscEndsTheProgramWithExitCode0) {
+  TTester Tester;
+  ASSERT_NE(Tester.Window(), nullptr);
+  // Esc pressed while the memo has the focus, which would otherwise take the key.
+  HWND Edit = nullptr;
+  for (const TChild& C : Tester.Children())
+    if (SameText(C.Class, L"Edit")) Edit = C.Handle;
+  ASSERT_NE(Edit, nullptr);
+  PostMessageW(Edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageW(Edit, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001u));
+  EXPECT_EQ(Tester.ExitCode(), 0u);
+}
+
+TEST(TesterWindow, ACheckBoxClickChangesItsState) {
+  TTester Tester;
+  ASSERT_NE(Tester.Window(), nullptr);
+  const HWND Handled = Tester.Child(L"Handled");
+  SendMessageW(Handled, BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageW(Handled, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  HWND Edit = nullptr;
+  for (const TChild& C : Tester.Children())
+    if (SameText(C.Class, L"Edit")) Edit = C.Handle;
+  wchar_t Text[128] = {};
+  SendMessageW(Edit, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(Text));
+  EXPECT_EQ(std::wstring(Text), L"I: Handled=false");
+}
+
+}  // namespace
