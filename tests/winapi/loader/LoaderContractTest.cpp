@@ -96,8 +96,8 @@ TEST_F(LoaderContract, ExportsAreFoundByTheirExactNameOnly) {
 TEST_F(LoaderContract, HidReportsTheHidInterfaceClass) {
   HMODULE hid = Take(u"HID.dll");
   ASSERT_NE(hid, nullptr);
-  auto getHidGuid =
-      reinterpret_cast<void(WINAPI*)(LPGUID)>(reinterpret_cast<void (*)()>(GetProcAddress(hid, "HidD_GetHidGuid")));
+  const FARPROC entry = GetProcAddress(hid, "HidD_GetHidGuid");
+  auto getHidGuid = reinterpret_cast<void(WINAPI*)(LPGUID)>(reinterpret_cast<void (*)()>(entry));
   ASSERT_NE(getHidGuid, nullptr);
   GUID guid{};
   getHidGuid(&guid);
