@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "winapi/base/WinError.h"
-#include "winapi/kernel32/FileObject.h"
 #include "winapi/kernel32/IoRequest.h"
 
 namespace winapi::devices {
@@ -15,7 +14,10 @@ DWORD InputReportQueue::StartRead(const std::shared_ptr<IoRequest>& request) {
   if (reportLength_ == 0) return ERROR_INVALID_FUNCTION;
   const size_t fits = request->Length() / reportLength_;
   if (fits == 0) return ERROR_INVALID_USER_BUFFER;
-  if (reports_.empty()) return ERROR_IO_PENDING;
+  if (reports_.empty()) {
+    pendingReads_.push_back(request);
+    return ERROR_IO_PENDING;
+  }
 
   const size_t count = std::min(fits, reports_.size());
   std::vector<uint8_t> data;
@@ -25,20 +27,30 @@ DWORD InputReportQueue::StartRead(const std::shared_ptr<IoRequest>& request) {
   return ERROR_SUCCESS;
 }
 
-void InputReportQueue::Deliver(FileObject& file, std::span<const uint8_t> report) {
+void InputReportQueue::Cancelled(const std::shared_ptr<IoRequest>& request) {
+  std::lock_guard lock(mutex_);
+  std::erase(pendingReads_, request);
+}
+
+void InputReportQueue::Deliver(std::span<const uint8_t> report) {
   std::lock_guard lock(mutex_);
   if (disconnected_ != 0) return;
-  if (file.CompleteNextRead(ERROR_SUCCESS, report)) return;
+  while (!pendingReads_.empty()) {
+    auto oldest = std::move(pendingReads_.front());
+    pendingReads_.pop_front();
+    // A read that ended otherwise (cancelled on its way out) does not take the report.
+    if (oldest->CompleteRead(ERROR_SUCCESS, report)) return;
+  }
   reports_.emplace_back(report.begin(), report.end());
   DropOldestBeyond(capacity_);
 }
 
-void InputReportQueue::Disconnect(FileObject& file, DWORD error) {
+void InputReportQueue::Disconnect(DWORD error) {
   std::lock_guard lock(mutex_);
   disconnected_ = error;
   reports_.clear();
-  while (file.CompleteNextRead(error, {})) {
-  }
+  for (const auto& read : pendingReads_) read->CompleteRead(error, {});
+  pendingReads_.clear();
 }
 
 void InputReportQueue::Flush() {

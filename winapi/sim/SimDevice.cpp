@@ -84,7 +84,7 @@ void SimDevice::Unplug() {
   std::lock_guard lock(mutex_);
   plugged_ = false;
   for (const auto& weak : files_)
-    if (auto file = weak.lock()) file->Queue().Disconnect(*file, ERROR_DEVICE_NOT_CONNECTED);
+    if (auto file = weak.lock()) file->Queue().Disconnect(ERROR_DEVICE_NOT_CONNECTED);
 }
 
 void SimDevice::SendInput(std::span<const uint8_t> report) {
@@ -93,7 +93,7 @@ void SimDevice::SendInput(std::span<const uint8_t> report) {
   std::lock_guard lock(mutex_);
   for (const auto& weak : files_) {
     auto file = weak.lock();
-    if (file && file->HasReadAccess()) file->Queue().Deliver(*file, whole);
+    if (file && file->HasReadAccess()) file->Queue().Deliver(whole);
   }
 }
 
@@ -255,6 +255,10 @@ DWORD SimFile::StartWrite(const std::shared_ptr<winapi::IoRequest>& request) {
   if (error != ERROR_SUCCESS) return error;
   request->CompleteWrite(ERROR_SUCCESS, written);
   return ERROR_SUCCESS;
+}
+
+void SimFile::RequestCancelled(const std::shared_ptr<winapi::IoRequest>& request) {
+  queue_.Cancelled(request);
 }
 
 void SimFile::Closed() { device_->FileClosed(*this); }

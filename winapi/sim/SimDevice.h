@@ -61,6 +61,7 @@ public:
   // other code: ERROR_INVALID_FUNCTION.
   DWORD DeviceIoControl(DWORD ioControlCode, std::span<const BYTE> in, std::span<BYTE> out,
                         DWORD& bytesReturned) override;
+  void RequestCancelled(const std::shared_ptr<winapi::IoRequest>& request) override;
   void Closed() override;
 
 private:

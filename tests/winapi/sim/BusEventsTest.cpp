@@ -1,0 +1,117 @@
+// tests/winapi/sim/BusEventsTest.cpp - what the bus does on its own: device-change broadcasts on plug
+// and unplug, and the report generator's paced, numbered reports.
+#include <chrono>
+#include <thread>
+
+#include "tests/winapi/sim/SimFixture.h"
+
+namespace simtest {
+namespace {
+
+using namespace winapi::hid;
+
+// Counts the device-change messages dispatched to a window; lParam must be 0 (the broadcast's).
+int deviceChanges = 0;
+
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DEVICECHANGE && wParam == DBT_DEVNODES_CHANGED && lParam == 0) ++deviceChanges;
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND MakeWindow(HWND parent) {
+  static const std::u16string kClass = u"MarvikSimBusTestWindow";
+  static const ATOM atom = [] {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = CountingProc;
+    windowClass.lpszClassName = winapi::WStr(kClass);
+    return RegisterClassW(&windowClass);
+  }();
+  EXPECT_NE(atom, 0);
+  return CreateWindowExW(0, winapi::WStr(kClass), nullptr, 0, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
+}
+
+void DispatchWaiting() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+class BusEventsTest : public SimTest {};
+
+TEST_F(BusEventsTest, PlugAndUnplugReachTopLevelWindowsOnly) {
+  HWND topLevel = MakeWindow(nullptr);
+  ASSERT_NE(topLevel, nullptr);
+  DispatchWaiting();
+  deviceChanges = 0;
+
+  const sim::DeviceId id = bus.Plug(WatchedDevice());
+  DispatchWaiting();
+  EXPECT_EQ(deviceChanges, 1);
+  bus.Unplug(id);
+  bus.Unplug(id);  // already gone: no second broadcast
+  DispatchWaiting();
+  EXPECT_EQ(deviceChanges, 2);
+
+  DestroyWindow(topLevel);
+  HWND messageOnly = MakeWindow(HWND_MESSAGE);
+  deviceChanges = 0;
+  bus.Plug(WatchedDevice());
+  DispatchWaiting();
+  EXPECT_EQ(deviceChanges, 0);
+  DestroyWindow(messageOnly);
+}
+
+TEST_F(BusEventsTest, GeneratorSendsNumberedReportsInOrder) {
+  sim::DeviceId id;
+  Handle handle = PlugAndOpen(WatchedDevice(), id);
+  ASSERT_TRUE(HidD_SetNumInputBuffers(handle.get(), 512));
+  constexpr uint32_t kCount = 300;
+  sim::ReportGenerator generator;
+  sim::GeneratorOptions options;
+  options.Device = id;
+  options.RatePerSecond = 5000;
+  options.Count = kCount;
+  generator.Start(options);
+
+  auto previousTime = std::chrono::steady_clock::time_point::min();
+  std::vector<uint8_t> buffer(kVendorInputLength);
+  for (uint32_t expected = 0; expected < kCount; ++expected) {
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(handle.get(), buffer.data(), kVendorInputLength, &read, nullptr));
+    sim::SequencePayload payload;
+    ASSERT_TRUE(sim::DecodeSequencePayload(buffer, payload));
+    ASSERT_EQ(payload.Sequence, expected);
+    EXPECT_GE(payload.SentAt, previousTime);
+    EXPECT_LE(payload.SentAt, std::chrono::steady_clock::now());
+    previousTime = payload.SentAt;
+  }
+  generator.Stop();
+  EXPECT_EQ(generator.Sent(), kCount);
+  EXPECT_FALSE(generator.Running());
+}
+
+TEST_F(BusEventsTest, GeneratorStopsOnRequestAndWritesText) {
+  sim::DeviceId id;
+  Handle handle = PlugAndOpen(WatchedDevice(), id);
+  sim::ReportGenerator generator;
+  sim::GeneratorOptions options;
+  options.Device = id;
+  options.RatePerSecond = 50;
+  options.Payload = sim::GeneratorOptions::PayloadKind::Text;
+  options.Text = "Hello";
+  generator.Start(options);
+
+  std::vector<uint8_t> buffer(kVendorInputLength);
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(handle.get(), buffer.data(), kVendorInputLength, &read, nullptr));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data() + 1)), "Hello #0");
+  EXPECT_TRUE(generator.Running());
+  generator.Stop();
+  EXPECT_FALSE(generator.Running());
+  const uint64_t sent = generator.Sent();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(generator.Sent(), sent) << "nothing is sent after Stop";
+  EXPECT_THROW(generator.Start(sim::GeneratorOptions{}), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace simtest
