@@ -47,7 +47,8 @@ public:
   DWORD Length() const;
   // The data of a write.
   std::span<const BYTE> WriteData() const { return writeData_; }
-  const ThreadContext& Owner() const { return *owner_; }
+  // The issuing thread: a provider that registered a PollSource for the request removes it there.
+  const std::shared_ptr<ThreadContext>& Owner() const { return owner_; }
   std::shared_ptr<FileObject> File() const { return file_.lock(); }
 
   // Ends a read: copies at most Length() bytes of `data` into the caller's buffer and completes with
