@@ -7,7 +7,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// The device-change wParams (DBT_DEVNODES_CHANGED) are not part of <windows.h>.
+#include <dbt.h>
 #else
+#include "winapi/user32/Dbt.h"
 #include "winapi/base/WinTypes.h"
 #include "winapi/base/WinError.h"
 #include "winapi/kernel32/Kernel32.h"
