@@ -37,6 +37,9 @@
 //     ring size; HidD_SetConfiguration takes the cookie back and sets the ring size (2 to 512).
 //   - DeviceIoControl: the HID class codes listed in winapi/sim/SimDevice.h.
 //
+// HID.dll or SetupApi.dll missing, or one of their names, is the loader's switch
+// (winapi/loader/LoaderSwitches.h), not the bus's.
+//
 // Threads: every Bus member may be called from any thread. SendInput and the ReportGenerator run on
 // other threads than the readers.
 //

@@ -2,6 +2,7 @@
 // and language IDs, buffer counts, feature and input reports, preparsed data, physical descriptor,
 // configuration.
 #include "hidparse/HidParse.h"
+#include "winapi/devices/HidIoControlCodes.h"
 #include "tests/winapi/sim/SimFixture.h"
 
 namespace simtest {
@@ -219,6 +220,27 @@ TEST_F(HidServicesTest, PhysicalDescriptorAnswersOnlyWhenLongEnough) {
   Handle without = PlugAndOpen(WatchedDevice(), plain);
   EXPECT_FALSE(HidD_GetPhysicalDescriptor(without.get(), buffer, sizeof(buffer)));
   EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+TEST_F(HidServicesTest, DeviceIoControlTakesTheClassDriversCodes) {
+  sim::DeviceSpec spec = WatchedDevice();
+  spec.ReportDescriptor = kReportIdDescriptor;
+  spec.FeatureReports = {{2, {2, 0x21, 0x22}}};
+  sim::DeviceId id;
+  Handle handle = PlugAndOpen(spec, id);
+  std::vector<uint8_t> report(kReportIdFeatureLength, 0);
+  report[0] = 2;
+  DWORD returned = 0;
+  ASSERT_TRUE(DeviceIoControl(handle.get(), winapi::devices::IOCTL_HID_GET_FEATURE, nullptr, 0, report.data(),
+                              kReportIdFeatureLength, &returned, nullptr));
+  EXPECT_EQ(returned, kReportIdFeatureLength);
+  EXPECT_EQ(report[2], 0x22);
+  EXPECT_FALSE(DeviceIoControl(handle.get(), 0x00220000, nullptr, 0, nullptr, 0, &returned, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+  bus.Unplug(id);
+  EXPECT_FALSE(DeviceIoControl(handle.get(), winapi::devices::IOCTL_HID_GET_FEATURE, nullptr, 0, report.data(),
+                               kReportIdFeatureLength, &returned, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
 }
 
 }  // namespace
