@@ -66,6 +66,8 @@ public:
   // Completes the oldest pending read of any thread with `data`. False when no read is pending.
   bool CompleteNextRead(DWORD error, std::span<const BYTE> data);
   bool HasPendingRead() const;
+  // What CreateFileW asked for; set before the handle is handed out, so other threads may read it only
+  // once CreateFileW has returned (the provider's Open already has them as its argument).
   const OpenParameters& Parameters() const { return parameters_; }
   bool CanRead() const;
   bool CanWrite() const;
