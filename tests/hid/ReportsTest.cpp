@@ -320,24 +320,26 @@ TEST_F(Reports, ExtendedAttributesAndReportInitializationPassTheDataHeldNow) {
   TParsedDataSeen::Seen.clear();
   const sim::DeviceId Id = Bus().Plug(WatchedDevice());
   THidDevice* Dev = TakeIn(Id);
-  ASSERT_TRUE(Dev);
+  ASSERT_TRUE(Dev && Dev->CheckOut());
   HIDP_EXTENDED_ATTRIBUTES Attributes{};
   ULONG Length = sizeof(Attributes);
   std::vector<uint8_t> Report(65, 0);
-  EXPECT_EQ(Dev->GetExtendedAttributes(HidP_Input, 0, &Attributes, Length),
-            HIDP_STATUS_DATA_INDEX_NOT_FOUND);
-  EXPECT_EQ(Dev->InitializeReportForID(HidP_Input, 0, Report), HIDP_STATUS_REPORT_DOES_NOT_EXIST);
-  ASSERT_EQ(TParsedDataSeen::Seen.size(), 2u) << "called although not accessible";
-  EXPECT_EQ(TParsedDataSeen::Seen[0], nullptr) << "nothing fetched yet";
-  EXPECT_EQ(TParsedDataSeen::Seen[1], nullptr);
-  EXPECT_EQ(Bus().Counters(Id).CreateFileCalls, 1u);
+  const auto CallBoth = [&] {
+    EXPECT_EQ(Dev->GetExtendedAttributes(HidP_Input, 0, &Attributes, Length),
+              HIDP_STATUS_DATA_INDEX_NOT_FOUND);
+    EXPECT_EQ(Dev->InitializeReportForID(HidP_Input, 0, Report),
+              HIDP_STATUS_REPORT_DOES_NOT_EXIST);
+  };
 
-  ASSERT_TRUE(Dev->CheckOut());
+  CallBoth();  // accessible, but nothing has fetched the preparsed data yet
+  EXPECT_EQ(TParsedDataSeen::Seen, (std::vector<PHIDP_PREPARSED_DATA>{nullptr, nullptr}));
+  EXPECT_EQ(Bus().Counters(Id).CreateFileCalls, 1u) << "not fetched by these two";
+
   const PHIDP_PREPARSED_DATA Data = Dev->PreparsedData();
   ASSERT_NE(Data, nullptr);
+  Access::DoUnplug(*Dev);
   TParsedDataSeen::Seen.clear();
-  Dev->GetExtendedAttributes(HidP_Input, 0, &Attributes, Length);
-  Dev->InitializeReportForID(HidP_Input, 0, Report);
+  CallBoth();  // no longer accessible: called all the same
   EXPECT_EQ(TParsedDataSeen::Seen, (std::vector<PHIDP_PREPARSED_DATA>{Data, Data}));
 }
 
