@@ -37,6 +37,9 @@ THidDeviceController::THidDeviceController(TComponent* AOwner,
 THidDeviceController::~THidDeviceController() {
   // Before anything else, so that the component state says the destruction has begun.
   Destroying();
+  // NOT YET HERE, with the device-change tracking: clearing OnDeviceChange through its setter (one
+  // more scan when a handler was set), releasing the hidden window, and after the devices are freed,
+  // giving back the service bindings.
   // Devices that still had the controller's unplug handler lose it before they are unplugged below.
   SetOnDeviceUnplug(nullptr);
   FOnEnumerate = nullptr;

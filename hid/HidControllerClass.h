@@ -188,8 +188,13 @@ private:
 // ---- THidDeviceController ------------------------------------------------------------------------
 
 // The non-visual component that owns one THidDevice per present HID device interface (FList) and
-// carries the defaults that new device objects start with. Construction binds the device-setup and
-// HID class services; destruction frees every device object and releases the services.
+// carries the defaults that new device objects start with. Destruction unplugs the lent devices and
+// frees every device object.
+//
+// NOT YET HERE: binding the device-setup and HID class services, the hidden window and its
+// device-change messages, the scan (DeviceChange) and the OnDeviceChange setter that rescans,
+// Enumerate, the check-out and check-in operations, the counts and HidVersion. Until they join this
+// class nothing but the test seam fills FList, and HidGuid is the published HID interface class.
 class THidDeviceController : public TBaseComponent {
 public:
   explicit THidDeviceController(TComponent* AOwner);
@@ -270,6 +275,10 @@ private:
 // application borrows them by check-out. A device owns its information record, up to three handles
 // (opened on demand), its preparsed data and cached identity. Freeing a checked-out device gives it
 // back: while its interface is present the controller gets a fresh checked-in object in its place.
+//
+// NOT YET HERE: the read thread (StartThread and StopThread are empty until THidDeviceReadThread
+// exists, so no device reads input reports yet) and the file I/O around it: ReadFile, WriteFile,
+// ReadFileEx, WriteFileEx, the overlapped results, CancelIO, FlushQueue and the buffer-count setters.
 class THidDevice : public TObject {
 public:
   // Refuses: raises EControllerError "Direct creation of a THidDevice object is not allowed".
