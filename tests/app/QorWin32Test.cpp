@@ -56,7 +56,7 @@ struct TFakeSystem {
   static inline DWORD Flags, Id, Language, Size;
   static inline bool SourceAndArgumentsNull;
 
-  static DWORD WINAPI FormatMessage(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+  static DWORD WINAPI Format(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                                     LPWSTR lpBuffer, DWORD nSize, va_list* Arguments) {
     Flags = dwFlags;
     Id = dwMessageId;
@@ -73,7 +73,7 @@ struct TFakeSystem {
 
 TEST(GetHelpMsg, AsksTheSystemWithA250CharacterBufferAndKeepsInsertsUnexpanded) {
   TFakeSystem::Text = u"The file %1 is in use.\r\n";
-  EXPECT_EQ(GetHelpMsg(-5, &TFakeSystem::FormatMessage), u"The file %1 is in use.\r\n");
+  EXPECT_EQ(GetHelpMsg(-5, &TFakeSystem::Format), u"The file %1 is in use.\r\n");
   EXPECT_EQ(TFakeSystem::Flags, static_cast<DWORD>(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS));
   EXPECT_EQ(TFakeSystem::Id, 0xFFFFFFFBu);
   EXPECT_EQ(TFakeSystem::Language, 0u);
@@ -83,11 +83,11 @@ TEST(GetHelpMsg, AsksTheSystemWithA250CharacterBufferAndKeepsInsertsUnexpanded) 
 
 TEST(GetHelpMsg, ATextThatDoesNotFitTheBufferGivesTheFallback) {
   TFakeSystem::Text = std::u16string(247, u'x') + u"\r\n";  // 249 characters and the zero: fits
-  EXPECT_EQ(GetHelpMsg(7, &TFakeSystem::FormatMessage), TFakeSystem::Text);
+  EXPECT_EQ(GetHelpMsg(7, &TFakeSystem::Format), TFakeSystem::Text);
   TFakeSystem::Text = std::u16string(248, u'x') + u"\r\n";  // 250 and the zero: does not
-  EXPECT_EQ(GetHelpMsg(7, &TFakeSystem::FormatMessage), u"Error Code: 7");
+  EXPECT_EQ(GetHelpMsg(7, &TFakeSystem::Format), u"Error Code: 7");
   TFakeSystem::Text.clear();
-  EXPECT_EQ(GetHelpMsg(-7, &TFakeSystem::FormatMessage), u"Error Code: -7");
+  EXPECT_EQ(GetHelpMsg(-7, &TFakeSystem::Format), u"Error Code: -7");
 }
 
 // The same through the real system, when its message table has a text that long.
