@@ -16,22 +16,9 @@
 // the key); a parent or owner window must belong to the creating thread.
 #pragma once
 
+#include "winapi/base/WinError.h"
 #include "winapi/base/WinTypes.h"
 #include "winapi/user32/Dbt.h"
-
-// Codes set by the functions below that the common error list does not carry yet.
-#ifndef ERROR_TLW_WITH_WSCHILD
-#define ERROR_TLW_WITH_WSCHILD 1406L
-#endif
-#ifndef ERROR_CLASS_HAS_WINDOWS
-#define ERROR_CLASS_HAS_WINDOWS 1412L
-#endif
-#ifndef ERROR_INVALID_INDEX
-#define ERROR_INVALID_INDEX 1413L
-#endif
-#ifndef ERROR_INVALID_THREAD_ID
-#define ERROR_INVALID_THREAD_ID 1444L
-#endif
 
 #ifndef IS_INTRESOURCE
 #define IS_INTRESOURCE(r) ((reinterpret_cast<ULONG_PTR>(r) >> 16) == 0)
