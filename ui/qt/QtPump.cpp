@@ -28,7 +28,7 @@ constexpr int MessagesPerPass = 64;
 
 // QApplication keeps references to its arguments for its whole life.
 int Argc = 1;
-char Arg0[] = "marvik-hid-tester";
+char Arg0[] = "marvik-ui";
 char* Argv[] = {Arg0, nullptr};
 
 class TQtPump final : public IPump {
