@@ -18,11 +18,24 @@ bool IsNtAtLeast(const std::optional<OSVERSIONINFOW>& system, NtVersion wanted) 
   return system->dwMinorVersion >= wanted.Minor;
 }
 
+std::u16string SystemDirectoryPath(const std::u16string& name) {
+  WCHAR directory[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return winapi::FromWBuf(directory, length) + u"\\" + name;
+}
+
 }  // namespace
 
 HMODULE LoadSystemLibrary(const std::u16string& name) {
   const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS);
   HMODULE library = LoadLibraryExW(winapi::WStr(name), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // Systems that predate the search flags refuse them; the full path into the system directory is
+  // the same safe choice there.
+  if (!library && GetLastError() == ERROR_INVALID_PARAMETER) {
+    const std::u16string path = SystemDirectoryPath(name);
+    if (!path.empty()) library = LoadLibraryExW(winapi::WStr(path), nullptr, 0);
+  }
   SetErrorMode(previousMode);
   return library;
 }

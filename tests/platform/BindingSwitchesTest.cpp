@@ -51,6 +51,17 @@ TEST_F(BindingSwitches, TheLibraryComesFromTheSystemDirectoryWithoutAnErrorBox) 
   EXPECT_EQ(winapi::LastLoadRequest()->Flags, static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 
+TEST_F(BindingSwitches, WithoutTheSearchFlagsTheLibraryIsLoadedByItsSystemDirectoryPath) {
+  winapi::SetSearchFlagsUnsupported();
+  ASSERT_TRUE(LoadHid());
+  EXPECT_TRUE(IsHidLoaded());
+  const auto request = winapi::LastLoadRequest();
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->Name, u"C:\\windows\\system32\\HID.dll") << "never the bare name";
+  EXPECT_EQ(request->Flags, 0u);
+  EXPECT_EQ(Hid().RealLoads, 1u);
+}
+
 TEST_F(BindingSwitches, TheFirstLoadLooksUpEveryNameOnceInTableOrder) {
   ASSERT_TRUE(LoadHid());
   EXPECT_EQ(Hid().RealLoads, 1u);

@@ -89,6 +89,7 @@ using FARPROC = intptr_t(WINAPI*)();
 #define FALSE 0
 #endif
 
+#define MAX_PATH 260
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
 #define LANG_NEUTRAL 0x00
 #define LANG_INVARIANT 0x7f

@@ -44,6 +44,7 @@ struct LoaderState {
       {u"SetupApi.dll", &winapi::SetupApiExports, false},
   }};
   std::optional<winapi::LoadRequest> LastRequest;
+  bool SearchFlagsUnsupported = false;
 };
 
 LoaderState& State() {
@@ -146,6 +147,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags
   LoaderState& state = State();
   std::lock_guard lock(state.Lock);
   state.LastRequest = winapi::LoadRequest{std::u16string(name), dwFlags, errorMode.load()};
+  if (state.SearchFlagsUnsupported && (dwFlags & kSearchFlags)) return Fail(ERROR_INVALID_PARAMETER);
   Module* module = Find(name);
   if (!module) return Fail(ERROR_MOD_NOT_FOUND);
   if (!module->IsLoaded()) {
@@ -235,6 +237,11 @@ ModuleStats GetModuleStats(std::u16string_view module) {
   return {m.LoadCount, m.RealLoads, m.RealFrees, m.LookedUp};
 }
 
+void SetSearchFlagsUnsupported(bool unsupported) {
+  std::lock_guard lock(State().Lock);
+  State().SearchFlagsUnsupported = unsupported;
+}
+
 std::optional<LoadRequest> LastLoadRequest() {
   std::lock_guard lock(State().Lock);
   return State().LastRequest;
@@ -253,6 +260,7 @@ void ResetLoader() {
       module.LookedUp.clear();
     }
     state.LastRequest.reset();
+    state.SearchFlagsUnsupported = false;
   }
   errorMode.store(0);
   SetOsVersion(OsVersion{});

@@ -34,6 +34,10 @@ void SetExportMissing(std::u16string_view module, std::string_view exportName, b
 
 void SetOsVersion(const OsVersion& version);
 
+// LoadLibraryExW refuses the LOAD_LIBRARY_SEARCH_* flags with ERROR_INVALID_PARAMETER, as systems do
+// that predate them.
+void SetSearchFlagsUnsupported(bool unsupported = true);
+
 struct ModuleStats {
   int32_t LoadCount = 0;              // the current load count; kernel32.dll is always at least 1
   uint32_t RealLoads = 0;             // loads that found the module unloaded
@@ -51,7 +55,7 @@ struct LoadRequest {
 std::optional<LoadRequest> LastLoadRequest();
 
 // Back to the start: only kernel32.dll loaded, nothing missing, statistics cleared, Windows 10,
-// error mode 0, no load request recorded.
+// error mode 0, no load request recorded, the search flags supported.
 void ResetLoader();
 
 }  // namespace winapi
