@@ -214,14 +214,39 @@ void THidDevice::SetOnData(THidDataEvent DataEvent) {
   StartThread();
 }
 
-// NOT YET IMPLEMENTED: the read thread (THidDeviceReadThread) does not exist yet. Once it does,
-// this creates it into FDataThread when OnData is assigned, the device is plugged in, checked out
-// and has read/write access, and no thread runs yet. Until then no device reads input reports.
-void THidDevice::StartThread() {}
+// The thread is made only once: a thread kept after it ended (an exception from the application's
+// handler) blocks a new one until the device stops it.
+void THidDevice::StartThread() {
+  if (!FOnData.Assigned() || !FIsPluggedIn || !FIsCheckedOut || !FHasReadWriteAccess || FDataThread)
+    return;
+  FDataThread = new THidDeviceReadThread(this);
+}
 
-// NOT YET IMPLEMENTED together with StartThread: terminates FDataThread, waits for it and frees it.
-// With no thread ever started, FDataThread is always null and there is nothing to stop.
-void THidDevice::StopThread() {}
+// FDataThread stays set while the wait serves the thread's last deliveries, so that a handler that
+// assigns OnData meanwhile cannot start a second thread.
+void THidDevice::StopThread() {
+  if (!FDataThread) return;
+  FDataThread->Terminate();
+  FDataThread->WaitFor();
+  delete FDataThread;
+  FDataThread = nullptr;
+}
+
+// The count belongs to the handle: the property shows what the driver accepted for it.
+void THidDevice::SetNumInputBuffers(int32_t Num) {
+  if (Num == FNumInputBuffers) return;
+  if (!OpenFile()) return;
+  HidD_SetNumInputBuffers(FHidFileHandle.Get(), static_cast<ULONG>(Num));
+  FNumInputBuffers = ReadNumInputBuffers(FHidFileHandle.Get());
+}
+
+// The read thread's handle: the count is how many reports the driver holds for the thread.
+void THidDevice::SetNumOverlappedBuffers(int32_t Num) {
+  if (Num == FNumOverlappedBuffers) return;
+  if (!OpenFileEx(omhRead)) return;
+  HidD_SetNumInputBuffers(FHidOverlappedRead.Get(), static_cast<ULONG>(Num));
+  FNumOverlappedBuffers = ReadNumInputBuffers(FHidOverlappedRead.Get());
+}
 
 void THidDevice::SetPollingDelayTime(int32_t DelayTime) {
   if (DelayTime < MinPollingDelayTime || DelayTime > MaxTimingValue) return;

@@ -29,6 +29,7 @@
 #include "rtl/Component.h"
 #include "rtl/Event.h"
 #include "rtl/Exception.h"
+#include "rtl/NamedThread.h"
 #include "rtl/Object.h"
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
@@ -276,9 +277,8 @@ private:
 // (opened on demand), its preparsed data and cached identity. Freeing a checked-out device gives it
 // back: while its interface is present the controller gets a fresh checked-in object in its place.
 //
-// NOT YET HERE: the read thread (StartThread and StopThread are empty until THidDeviceReadThread
-// exists, so no device reads input reports yet) and the file I/O around it: ReadFile, WriteFile,
-// ReadFileEx, WriteFileEx, the overlapped results, CancelIO, FlushQueue and the buffer-count setters.
+// A checked-out device with read/write access reads its input reports on a THidDeviceReadThread of
+// its own while OnData is assigned; OnData runs on the main thread.
 class THidDevice : public TObject {
 public:
   // Refuses: raises EControllerError "Direct creation of a THidDevice object is not allowed".
@@ -344,7 +344,8 @@ public:
   [[nodiscard]] int32_t NumOverlappedBuffers() const noexcept { return FNumOverlappedBuffers; }
   [[nodiscard]] int32_t Tag() const noexcept { return FTag; }
   void SetTag(int32_t Value) noexcept { FTag = Value; }
-  // Milliseconds. Accepted: 0..10000 and 10..10000; other values are ignored.
+  // Milliseconds: the read thread's pause after each completed read (0..10000) and its wait slice
+  // (10..10000), read at every wait; other values are ignored.
   [[nodiscard]] int32_t PollingDelayTime() const noexcept { return FPollingDelayTime; }
   void SetPollingDelayTime(int32_t DelayTime);
   [[nodiscard]] int32_t ThreadSleepTime() const noexcept { return FThreadSleepTime; }
@@ -437,6 +438,34 @@ public:
   [[nodiscard]] HIDD_CONFIGURATION Configuration() { return GetConfiguration(); }
   void SetConfiguration(const HIDD_CONFIGURATION& Value);
 
+  // ---- file I/O ----
+  //
+  // Report is the caller's buffer, report-ID byte first. None of these raises.
+
+  // Synchronous, on the synchronous handle (opened through OpenFile and left open). ReadFile waits
+  // until the device delivers a report.
+  bool ReadFile(void* Report, DWORD ToRead, DWORD& BytesRead);
+  bool WriteFile(const void* Report, DWORD ToWrite, DWORD& BytesWritten);
+  // Overlapped, on the overlapped read or write handle (opened through OpenFileEx); CallBack runs in
+  // an alertable wait of the calling thread. The device has one OVERLAPPED record per direction, so
+  // one read and one write at a time; while the read thread runs, the read is its own. The record's
+  // hEvent holds the device.
+  bool ReadFileEx(void* Report, DWORD ToRead, LPOVERLAPPED_COMPLETION_ROUTINE CallBack);
+  bool WriteFileEx(const void* Report, DWORD ToWrite, LPOVERLAPPED_COMPLETION_ROUTINE CallBack);
+  // Bytes moved by the last overlapped read or write; 0 while it runs, when it failed or when its
+  // handle is closed.
+  [[nodiscard]] DWORD HidOverlappedReadResult() { return GetOverlappedReadResult(); }
+  [[nodiscard]] DWORD HidOverlappedWriteResult() { return GetOverlappedWriteResult(); }
+  // Cancels the calling thread's overlapped I/O on the read or write handle; false when that handle
+  // is closed or the system has no CancelIo.
+  bool CancelIO(THidOpenExMode Mode);
+  // Drops the input reports the driver holds for the synchronous handle (not the read thread's).
+  bool FlushQueue();
+  // Ask the driver for Num input buffers on the synchronous or the overlapped read handle, opening it
+  // when needed, and keep what the driver then reports. Nothing happens when Num is the current value.
+  void SetNumInputBuffers(int32_t Num);
+  void SetNumOverlappedBuffers(int32_t Num);
+
 private:
   friend class THidDeviceController;
   friend class THidControllerTestAccess;
@@ -472,7 +501,10 @@ private:
   // FHasReadWriteAccess from the first attempt.
   void OpenHidFileHandle(const std::u16string& DevicePath);
   [[nodiscard]] static std::u16string DevPathFixed(const std::u16string& DevicePath);
+  // Starts the read thread when OnData is assigned, the device is plugged in, checked out and has
+  // read/write access, and no thread is kept yet.
   void StartThread();
+  // Terminates the thread, waits for it (serving its synchronized calls) and frees it.
   void StopThread();
   // Destruction's hand-over to the controller: a replacement while plugged in, else the entry goes.
   void ReplaceInController(THidDataEvent KeptOnData, THidPlugEvent KeptOnUnplug) noexcept;
@@ -488,6 +520,8 @@ private:
   const THidPhysicalDescriptor& GetPhysicalDescriptor();
   HIDP_LINK_COLLECTION_NODE GetLinkCollectionNode(USHORT Idx);
   HIDD_CONFIGURATION GetConfiguration();
+  DWORD GetOverlappedReadResult();
+  DWORD GetOverlappedWriteResult();
 
   [[nodiscard]] HIDP_REPORT_TYPE ReportType() const noexcept {
     return static_cast<HIDP_REPORT_TYPE>(FReportTypeParam);
@@ -528,4 +562,46 @@ private:
   bool FHasReadWriteAccess = false;
   THidDeviceReadThread* FDataThread = nullptr;
   int32_t FTag = 0;
+};
+
+// ---- THidDeviceReadThread ------------------------------------------------------------------------
+
+// The read thread of one device: keeps one overlapped read pending on the device's overlapped read
+// handle, waits for it in alertable waits of ThreadSleepTime, and hands each report to the main
+// thread, where it runs the device's OnData while this thread waits. A read that cannot be started
+// goes to OnDataError, then the thread pauses one ThreadSleepTime and tries again. The device
+// creates, stops and frees it; an exception from OnData or OnDataError ends the thread (it is kept as
+// its FatalException) and the device keeps the finished thread until it stops it.
+class THidDeviceReadThread final : public TNamedThread {
+public:
+  // Refuses: raises EControllerError "Direct creation of a TDeviceReadThread object is not allowed".
+  explicit THidDeviceReadThread(bool CreateSuspended);
+  // The real constructor (the device's, on the main thread): sizes Report to the device's
+  // InputReportByteLength, which caches its preparsed data, then starts the thread.
+  explicit THidDeviceReadThread(THidDevice* Dev);
+  ~THidDeviceReadThread() override;
+
+  [[nodiscard]] THidDevice* Device() const noexcept { return FDevice; }
+  // Bytes moved by the last completed read; valid on the main thread during OnData.
+  [[nodiscard]] DWORD NumBytesRead() const noexcept { return FNumBytesRead; }
+  [[nodiscard]] const std::vector<uint8_t>& Report() const noexcept { return FReport; }
+
+protected:
+  void Execute() override;
+
+private:
+  friend class THidControllerTestAccess;
+
+  // Main thread, through Synchronize.
+  void DoData();
+  void DoDataError();
+  // A read pending when the loop ends is cancelled by this thread (cancelling reaches only the I/O
+  // of the calling thread), and its completion awaited, so the buffer is free before it is freed.
+  void CancelPendingRead(DWORD SleepRet);
+  static void WINAPI DummyReadCompletion(DWORD ErrorCode, DWORD Count, LPOVERLAPPED Ovl);
+
+  DWORD FErr = 0;
+  THidDevice* FDevice = nullptr;
+  DWORD FNumBytesRead = 0;
+  std::vector<uint8_t> FReport;
 };

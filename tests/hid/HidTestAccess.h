@@ -8,7 +8,9 @@
 // clearing its controller reference) and a recount as a scan ends with.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "hid/HidControllerClass.h"
@@ -39,4 +41,22 @@ public:
   static void SetEnumerated(THidDevice& Dev, bool Value) { Dev.FIsEnumerated = Value; }
   static void ClearController(THidDevice& Dev) { Dev.FMyController = nullptr; }
   static THidDeviceController* Controller(const THidDevice& Dev) { return Dev.FMyController; }
+
+  // The device's read thread, null when none is kept.
+  static THidDeviceReadThread* DataThread(const THidDevice& Dev) { return Dev.FDataThread; }
+  static const OVERLAPPED& OvlRead(const THidDevice& Dev) { return Dev.FOvlRead; }
+  // Ends the device's read thread but leaves it with the device, as an exception from a handler does.
+  static void EndThread(THidDevice& Dev) {
+    Dev.FDataThread->Terminate();
+    Dev.FDataThread->WaitFor();
+  }
+  // Runs the thread's delivery (on the calling main thread) as after a read that moved NumBytesRead
+  // bytes of Report into its buffer. The thread must have ended.
+  static void Deliver(THidDeviceReadThread& Thread, std::span<const uint8_t> Report,
+                      DWORD NumBytesRead) {
+    std::fill(Thread.FReport.begin(), Thread.FReport.end(), uint8_t{0});
+    std::copy_n(Report.begin(), std::min(Report.size(), Thread.FReport.size()), Thread.FReport.begin());
+    Thread.FNumBytesRead = NumBytesRead;
+    Thread.DoData();
+  }
 };

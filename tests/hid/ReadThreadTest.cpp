@@ -1,0 +1,390 @@
+// tests/hid/ReadThreadTest.cpp - the device's read thread and its file I/O on the simulated bus.
+//
+// The read thread hands every report to the main thread through Synchronize, so these tests pump
+// synchronized calls on the test's main thread (CheckSynchronize) until what they wait for has
+// happened or a generous deadline has passed; nothing here asserts how fast anything runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "tests/hid/SimFixture.h"
+
+namespace hid_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Input only: 8 data bytes without report IDs, so InputReportByteLength is 9.
+const std::vector<uint8_t> kVendor8 = {
+    0x06, 0x00, 0xFF,  // Usage Page (Vendor 0xFF00)
+    0x09, 0x01,        // Usage (1)
+    0xA1, 0x01,        // Collection (Application)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
+    0x75, 0x08,        //   Report Size (8)
+    0x95, 0x08,        //   Report Count (8)
+    0x09, 0x02,        //   Usage (2)
+    0x81, 0x02,        //   Input (Data, Variable, Absolute)
+    0xC0,              // End Collection
+};
+
+sim::DeviceSpec Vendor8Device() {
+  sim::DeviceSpec Spec = WatchedDevice();
+  Spec.ReportDescriptor = kVendor8;
+  return Spec;
+}
+
+struct TReceived {
+  THidDevice* Dev = nullptr;
+  uint8_t ReportID = 0;
+  std::vector<uint8_t> Data;
+};
+
+struct TRecorder {
+  std::vector<TReceived> Reports;
+  std::vector<uint32_t> Errors;
+  int OtherCalls = 0;
+  void Data(THidDevice* Dev, uint8_t ReportID, const void* Data, uint16_t Size) {
+    const auto* Bytes = static_cast<const uint8_t*>(Data);
+    Reports.push_back({Dev, ReportID, std::vector<uint8_t>(Bytes, Bytes + Size)});
+  }
+  void OtherData(THidDevice*, uint8_t, const void*, uint16_t) { ++OtherCalls; }
+  void Throwing(THidDevice*, uint8_t, const void*, uint16_t) { throw std::runtime_error("handler"); }
+  void DataError(THidDevice*, uint32_t Error) { Errors.push_back(Error); }
+
+  THidDataEvent OnData() { return THidDataEvent::Bind<&TRecorder::Data>(this); }
+  THidDataEvent OnOtherData() { return THidDataEvent::Bind<&TRecorder::OtherData>(this); }
+  THidDataEvent OnThrowing() { return THidDataEvent::Bind<&TRecorder::Throwing>(this); }
+  THidDataErrorEvent OnDataError() { return THidDataErrorEvent::Bind<&TRecorder::DataError>(this); }
+};
+
+// Runs synchronized calls until Done holds or the deadline passes; returns Done().
+bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Deadline = 10s) {
+  const auto End = std::chrono::steady_clock::now() + Deadline;
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > End) return false;
+    CheckSynchronize(10);
+  }
+  return true;
+}
+
+// Runs synchronized calls for a while, for tests that check that something does not happen.
+void PumpFor(std::chrono::milliseconds Duration) {
+  const auto End = std::chrono::steady_clock::now() + Duration;
+  while (std::chrono::steady_clock::now() < End) CheckSynchronize(10);
+}
+
+void SendReport(sim::DeviceId Id, const std::vector<uint8_t>& Report) {
+  sim::Bus::Instance().SendInput(Id, Report);
+}
+
+using ReadThread = HidSimTest;
+
+TEST_F(ReadThread, CannotBeCreatedDirectly) {
+  try {
+    THidDeviceReadThread Direct(false);
+    FAIL() << "constructed";
+  } catch (const EControllerError& E) {
+    EXPECT_EQ(E.Message(), u"Direct creation of a TDeviceReadThread object is not allowed");
+  }
+}
+
+TEST_F(ReadThread, DeliversTheReportIdAndTheBytesAfterIt) {
+  const sim::DeviceId Id = Bus().Plug(Vendor8Device());
+  THidDevice* Dev = TakeIn(Id);
+  ASSERT_TRUE(Dev && Dev->CheckOut());
+  TRecorder R;
+  Dev->SetOnData(R.OnData());
+  THidDeviceReadThread* Thread = Access::DataThread(*Dev);
+  ASSERT_TRUE(Thread);
+  EXPECT_EQ(Thread->Report().size(), 9u);
+  EXPECT_EQ(Thread->Device(), Dev);
+
+  // The thread opens its read handle itself; a report sent before that would find no reader.
+  ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
+  SendReport(Id, {0, 11, 12, 13, 14, 15, 16, 17, 18});
+  ASSERT_TRUE(PumpUntil([&] { return !R.Reports.empty(); }));
+  EXPECT_EQ(R.Reports[0].Dev, Dev);
+  EXPECT_EQ(R.Reports[0].ReportID, 0);
+  EXPECT_EQ(R.Reports[0].Data, (std::vector<uint8_t>{11, 12, 13, 14, 15, 16, 17, 18}));
+
+  Dev->SetOnData(nullptr);
+  EXPECT_EQ(Access::DataThread(*Dev), nullptr);
+}
+
+TEST_F(ReadThread, SizeCountsTheBytesReadAfterTheReportId) {
+  THidDevice* Dev = PlugInCheckedOut(Vendor8Device());
+  ASSERT_TRUE(Dev);
+  TRecorder R;
+  Dev->SetOnData(R.OnData());
+  Access::EndThread(*Dev);
+  THidDeviceReadThread& Thread = *Access::DataThread(*Dev);
+  const std::vector<uint8_t> Report = {7, 1, 2, 3, 4, 5, 6, 7, 8};
+
+  struct Case {
+    DWORD NumBytesRead;
+    std::vector<uint8_t> Data;
+  };
+  for (const Case& C : {Case{9, {1, 2, 3, 4, 5, 6, 7, 8}}, Case{3, {1, 2}}, Case{1, {}}}) {
+    R.Reports.clear();
+    Access::Deliver(Thread, Report, C.NumBytesRead);
+    ASSERT_EQ(R.Reports.size(), 1u) << C.NumBytesRead;
+    EXPECT_EQ(R.Reports[0].ReportID, 7);
+    EXPECT_EQ(R.Reports[0].Data, C.Data) << C.NumBytesRead;
+  }
+  Dev->SetOnData(nullptr);
+  EXPECT_EQ(Access::DataThread(*Dev), nullptr);
+}
+
+TEST_F(ReadThread, StartsOnlyForACheckedOutDeviceWithReadWriteAccess) {
+  TRecorder R;
+  THidDevice* Plain = PlugIn(WatchedDevice());
+  sim::DeviceSpec QueryOnlySpec = MouseDevice();
+  QueryOnlySpec.Faults.ReadWriteOpenFails = true;
+  THidDevice* QueryOnly = PlugIn(QueryOnlySpec);
+  ASSERT_TRUE(Plain && QueryOnly);
+  ASSERT_FALSE(QueryOnly->HasReadWriteAccess());
+
+  for (THidDevice* Dev : {Plain, QueryOnly}) {
+    Dev->SetOnData(R.OnData());
+    EXPECT_EQ(Access::DataThread(*Dev), nullptr) << "not checked out";
+    ASSERT_TRUE(Dev->CheckOut());
+  }
+  EXPECT_NE(Access::DataThread(*Plain), nullptr) << "the check-out starts it";
+  EXPECT_EQ(Access::DataThread(*QueryOnly), nullptr) << "no read/write access";
+}
+
+TEST_F(ReadThread, AnotherHandlerKeepsTheThreadAndNoHandlerFreesIt) {
+  const sim::DeviceId Id = Bus().Plug(Vendor8Device());
+  THidDevice* Dev = TakeIn(Id);
+  ASSERT_TRUE(Dev && Dev->CheckOut());
+  TRecorder R;
+  Dev->SetOnData(R.OnData());
+  THidDeviceReadThread* Thread = Access::DataThread(*Dev);
+  ASSERT_TRUE(Thread);
+
+  Dev->SetOnData(R.OnOtherData());
+  EXPECT_EQ(Access::DataThread(*Dev), Thread);
+  ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
+  SendReport(Id, {0, 1});
+  ASSERT_TRUE(PumpUntil([&] { return R.OtherCalls == 1; })) << "the new handler gets the next report";
+  EXPECT_TRUE(R.Reports.empty());
+
+  Dev->SetOnData(nullptr);
+  EXPECT_EQ(Access::DataThread(*Dev), nullptr);
+  EXPECT_FALSE(Dev->OnData().Assigned());
+}
+
+TEST_F(ReadThread, TimingSettingsTakeOnlyTheirRanges) {
+  THidDevice* Dev = PlugIn(WatchedDevice());
+  ASSERT_TRUE(Dev);
+  Dev->SetThreadSleepTime(50);
+  Dev->SetPollingDelayTime(20);
+  for (int32_t Refused : {5, 9, 10001, 20000}) Dev->SetThreadSleepTime(Refused);
+  for (int32_t Refused : {-1, 10001}) Dev->SetPollingDelayTime(Refused);
+  EXPECT_EQ(Dev->ThreadSleepTime(), 50);
+  EXPECT_EQ(Dev->PollingDelayTime(), 20);
+
+  Dev->SetThreadSleepTime(10);
+  Dev->SetPollingDelayTime(0);
+  EXPECT_EQ(Dev->ThreadSleepTime(), 10);
+  EXPECT_EQ(Dev->PollingDelayTime(), 0);
+  Dev->SetThreadSleepTime(10000);
+  Dev->SetPollingDelayTime(10000);
+  EXPECT_EQ(Dev->ThreadSleepTime(), 10000);
+  EXPECT_EQ(Dev->PollingDelayTime(), 10000);
+}
+
+TEST_F(ReadThread, AStopDuringAWaitEndsTheThreadWithItsReadCancelled) {
+  THidDevice* Dev = PlugInCheckedOut(WatchedDevice());
+  ASSERT_TRUE(Dev);
+  Dev->SetThreadSleepTime(20);
+  TRecorder R;
+  Dev->SetOnData(R.OnData());
+  // The record is the thread's while it runs: the test watches the handle the thread opens, then
+  // gives it time to start its read.
+  ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
+  PumpFor(50ms);
+
+  Dev->SetOnData(nullptr);
+  EXPECT_EQ(Access::DataThread(*Dev), nullptr);
+  EXPECT_TRUE(HasOverlappedIoCompleted(&Access::OvlRead(*Dev))) << "the read ended with the thread";
+  EXPECT_EQ(Dev->HidOverlappedReadResult(), 0u);
+  EXPECT_TRUE(R.Reports.empty());
+}
+
+TEST_F(ReadThread, AfterAnUnplugTheThreadReportsErrorsUntilStopped) {
+  const sim::DeviceId Id = Bus().Plug(Vendor8Device());
+  THidDevice* Dev = TakeIn(Id);
+  ASSERT_TRUE(Dev && Dev->CheckOut());
+  Dev->SetThreadSleepTime(10);
+  TRecorder R;
+  Dev->SetOnDataError(R.OnDataError());
+  Dev->SetOnData(R.OnData());
+  ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
+
+  Bus().Unplug(Id);
+  Access::DoUnplug(*Dev);
+  ASSERT_TRUE(PumpUntil([&] { return R.Errors.size() >= 3; })) << "one error per wait slice";
+  EXPECT_TRUE(R.Reports.empty()) << "the aborted read delivers nothing";
+  EXPECT_NE(Access::DataThread(*Dev), nullptr);
+
+  Dev->SetOnData(nullptr);
+  const std::size_t ErrorsAtStop = R.Errors.size();
+  PumpFor(50ms);
+  EXPECT_EQ(R.Errors.size(), ErrorsAtStop);
+}
+
+TEST_F(ReadThread, AnExceptionFromTheHandlerEndsTheThreadWhichIsKeptUntilStopped) {
+  const sim::DeviceId Id = Bus().Plug(Vendor8Device());
+  THidDevice* Dev = TakeIn(Id);
+  ASSERT_TRUE(Dev && Dev->CheckOut());
+  TRecorder R;
+  Dev->SetOnData(R.OnThrowing());
+  THidDeviceReadThread* Thread = Access::DataThread(*Dev);
+  ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
+  SendReport(Id, {0, 1});
+  ASSERT_TRUE(PumpUntil([&] { return Thread->Finished(); }));
+  EXPECT_TRUE(Thread->FatalException());
+
+  Dev->SetOnData(R.OnData());
+  EXPECT_EQ(Access::DataThread(*Dev), Thread) << "no second thread while the ended one is kept";
+  Dev->SetOnData(nullptr);
+  Dev->SetOnData(R.OnData());
+  ASSERT_NE(Access::DataThread(*Dev), nullptr);
+  EXPECT_FALSE(Access::DataThread(*Dev)->Finished());
+  PumpFor(50ms);  // the new thread reads from the handle still open
+  SendReport(Id, {0, 2});
+  ASSERT_TRUE(PumpUntil([&] { return !R.Reports.empty(); }));
+  EXPECT_EQ(R.Reports[0].Data[0], 2);
+}
+
+TEST_F(ReadThread, EveryReportArrivesOnceAndInOrder) {
+  const sim::DeviceId Id = Bus().Plug(WatchedDevice());
+  THidDevice* Dev = TakeIn(Id);
+  ASSERT_TRUE(Dev && Dev->CheckOut());
+  constexpr uint64_t Count = 300;
+  // Room for every report even if the reader fell behind completely.
+  Dev->SetNumOverlappedBuffers(512);
+  ASSERT_EQ(Dev->NumOverlappedBuffers(), 512);
+  TRecorder R;
+  Dev->SetOnData(R.OnData());
+
+  sim::ReportGenerator Generator;
+  Generator.Start({.Device = Id, .RatePerSecond = 2000, .Count = Count});
+  ASSERT_TRUE(PumpUntil([&] { return R.Reports.size() >= Count; }, 30s));
+  Generator.Stop();
+  PumpFor(30ms);
+  ASSERT_EQ(R.Reports.size(), Count) << "no report twice";
+  for (uint32_t I = 0; I < Count; ++I) {
+    std::vector<uint8_t> Report = {R.Reports[I].ReportID};
+    Report.insert(Report.end(), R.Reports[I].Data.begin(), R.Reports[I].Data.end());
+    sim::SequencePayload Payload;
+    ASSERT_TRUE(sim::DecodeSequencePayload(Report, Payload));
+    ASSERT_EQ(Payload.Sequence, I);
+  }
+}
+
+TEST_F(ReadThread, CancelIoNeedsAnOpenHandleOfItsKindAndTheSystemService) {
+  THidDevice* Dev = PlugInCheckedOut(WatchedDevice());
+  ASSERT_TRUE(Dev);
+  EXPECT_FALSE(Dev->CancelIO(omhRead)) << "closed";
+  ASSERT_TRUE(Dev->OpenFileEx(omhRead));
+  EXPECT_FALSE(Dev->CancelIO(omhWrite)) << "only the read handle is open";
+  EXPECT_TRUE(Dev->CancelIO(omhRead));
+
+  winapi::SetExportMissing(u"kernel32.dll", "CancelIo");
+  EXPECT_FALSE(Dev->CancelIO(omhRead)) << "looked up at the call";
+  winapi::SetExportMissing(u"kernel32.dll", "CancelIo", false);
+  EXPECT_TRUE(Dev->CancelIO(omhRead));
+}
+
+// An overlapped read started and cancelled by the calling thread ends aborted, with 0 bytes.
+TEST_F(ReadThread, OverlappedReadAndWriteOnTheCallingThread) {
+  const sim::DeviceId Id = Bus().Plug(WatchedDevice());
+  THidDevice* Dev = TakeIn(Id);
+  ASSERT_TRUE(Dev && Dev->CheckOut());
+  std::vector<uint8_t> Out(65, 0);
+  Out[1] = 0x42;
+  ASSERT_TRUE(Dev->WriteFileEx(Out.data(), static_cast<DWORD>(Out.size()),
+                               [](DWORD, DWORD, LPOVERLAPPED) {}));
+  EXPECT_EQ(SleepEx(5000, TRUE), static_cast<DWORD>(WAIT_IO_COMPLETION));
+  EXPECT_EQ(Dev->HidOverlappedWriteResult(), 65u);
+  EXPECT_EQ(Bus().TakeOutput(Id), std::vector<std::vector<uint8_t>>{Out});
+
+  std::vector<uint8_t> In(65, 0xEE);
+  static DWORD CompletionError = 0;
+  ASSERT_TRUE(Dev->ReadFileEx(In.data(), static_cast<DWORD>(In.size()),
+                              [](DWORD Error, DWORD, LPOVERLAPPED) { CompletionError = Error; }));
+  EXPECT_EQ(Dev->HidOverlappedReadResult(), 0u) << "still pending";
+  EXPECT_EQ(Access::OvlRead(*Dev).hEvent, static_cast<HANDLE>(Dev));
+  ASSERT_TRUE(Dev->CancelIO(omhRead));
+  EXPECT_EQ(SleepEx(5000, TRUE), static_cast<DWORD>(WAIT_IO_COMPLETION));
+  EXPECT_EQ(CompletionError, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+  EXPECT_EQ(Dev->HidOverlappedReadResult(), 0u);
+
+  Dev->CloseFileEx(omhWrite);
+  EXPECT_EQ(Dev->HidOverlappedWriteResult(), 0u) << "closed handle";
+}
+
+TEST_F(ReadThread, SynchronousReadWriteAndFlushUseTheSynchronousHandle) {
+  const sim::DeviceId Id = Bus().Plug(WatchedDevice());
+  THidDevice* Dev = TakeIn(Id);
+  ASSERT_TRUE(Dev);
+  std::vector<uint8_t> Buffer(65, 0);
+  DWORD Moved = 0;
+  const uint32_t CallsBefore = Bus().CreateFileCalls();
+  EXPECT_FALSE(Dev->FlushQueue()) << "cannot be opened while checked in";
+  EXPECT_FALSE(Dev->ReadFile(Buffer.data(), 65, Moved));
+  EXPECT_FALSE(Dev->WriteFile(Buffer.data(), 65, Moved));
+  EXPECT_EQ(Bus().CreateFileCalls(), CallsBefore);
+
+  ASSERT_TRUE(Dev->CheckOut());
+  Buffer[1] = 9;
+  ASSERT_TRUE(Dev->WriteFile(Buffer.data(), 65, Moved));
+  EXPECT_EQ(Moved, 65u);
+  EXPECT_EQ(Bus().TakeOutput(Id), std::vector<std::vector<uint8_t>>{Buffer});
+
+  SendReport(Id, {0, 1});
+  ASSERT_TRUE(Dev->FlushQueue());
+  EXPECT_NE(Dev->HidFileHandle(), INVALID_HANDLE_VALUE) << "left open";
+  SendReport(Id, {0, 2});
+  std::vector<uint8_t> In(65, 0xEE);
+  ASSERT_TRUE(Dev->ReadFile(In.data(), 65, Moved));
+  EXPECT_EQ(Moved, 65u);
+  EXPECT_EQ(In[1], 2) << "the flushed report is gone";
+}
+
+TEST_F(ReadThread, BufferCountsAreSetOnTheirOwnHandleAndReadBack) {
+  const sim::DeviceId Id = Bus().Plug(WatchedDevice());
+  THidDevice* Dev = TakeIn(Id);
+  ASSERT_TRUE(Dev && Dev->CheckOut());
+  ASSERT_TRUE(Dev->OpenFile());
+  const int32_t Current = Dev->NumInputBuffers();
+  ASSERT_GT(Current, 0);
+  Dev->CloseFile();
+  EXPECT_EQ(Dev->NumInputBuffers(), 0);
+
+  const uint32_t CallsBefore = Bus().Counters(Id).CreateFileCalls;
+  Dev->SetNumInputBuffers(0);
+  EXPECT_EQ(Bus().Counters(Id).CreateFileCalls, CallsBefore) << "the current value opens nothing";
+
+  Dev->SetNumInputBuffers(Current + 10);
+  EXPECT_EQ(Dev->NumInputBuffers(), Current + 10);
+  EXPECT_NE(Dev->HidFileHandle(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Dev->HidOverlappedRead(), INVALID_HANDLE_VALUE);
+  Dev->SetNumInputBuffers(1);  // below what the driver takes
+  EXPECT_EQ(Dev->NumInputBuffers(), Current + 10) << "what the driver kept";
+
+  Dev->SetNumOverlappedBuffers(Current + 20);
+  EXPECT_EQ(Dev->NumOverlappedBuffers(), Current + 20);
+  EXPECT_NE(Dev->HidOverlappedRead(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Dev->NumInputBuffers(), Current + 10);
+}
+
+}  // namespace
+}  // namespace hid_test
