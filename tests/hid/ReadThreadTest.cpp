@@ -5,10 +5,12 @@
 // happened or a generous deadline has passed; nothing here asserts how fast anything runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tests/hid/SimFixture.h"
@@ -76,6 +78,12 @@ bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Dead
 void PumpFor(std::chrono::milliseconds Duration) {
   const auto End = std::chrono::steady_clock::now() + Duration;
   while (std::chrono::steady_clock::now() < End) CheckSynchronize(10);
+}
+
+// How often CancelIo was looked up in kernel32.dll, as CancelIO does at every call.
+long CancelIoLookups() {
+  const std::vector<std::string> Names = winapi::GetModuleStats(u"kernel32.dll").LookedUp;
+  return std::count(Names.begin(), Names.end(), "CancelIo");
 }
 
 void SendReport(sim::DeviceId Id, const std::vector<uint8_t>& Report) {
@@ -209,9 +217,11 @@ TEST_F(ReadThread, AStopDuringAWaitEndsTheThreadWithItsReadCancelled) {
   // gives it time to start its read.
   ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
   PumpFor(50ms);
+  const long LookupsBefore = CancelIoLookups();
 
   Dev->SetOnData(nullptr);
   EXPECT_EQ(Access::DataThread(*Dev), nullptr);
+  EXPECT_EQ(CancelIoLookups(), LookupsBefore + 1) << "the thread cancels its own read";
   EXPECT_TRUE(HasOverlappedIoCompleted(&Access::OvlRead(*Dev))) << "the read ended with the thread";
   EXPECT_EQ(Dev->HidOverlappedReadResult(), 0u);
   EXPECT_TRUE(R.Reports.empty());
@@ -233,7 +243,9 @@ TEST_F(ReadThread, AfterAnUnplugTheThreadReportsErrorsUntilStopped) {
   EXPECT_TRUE(R.Reports.empty()) << "the aborted read delivers nothing";
   EXPECT_NE(Access::DataThread(*Dev), nullptr);
 
+  const long LookupsBefore = CancelIoLookups();
   Dev->SetOnData(nullptr);
+  EXPECT_EQ(CancelIoLookups(), LookupsBefore) << "no read was pending";
   const std::size_t ErrorsAtStop = R.Errors.size();
   PumpFor(50ms);
   EXPECT_EQ(R.Errors.size(), ErrorsAtStop);
