@@ -86,7 +86,7 @@ using PropertyMap = std::map<uint32_t, PropertyValue>;
 
 // ---- Failure switches ----------------------------------------------------------------------------
 
-// What a device refuses to do. Every switch can be set in the spec and changed while plugged in.
+// What a device refuses to do. Every switch can be set in the DeviceSpec and changed while plugged in.
 struct DeviceFaults {
   // CreateFileW fails for every desired access with OpenError.
   bool OpenFails = false;
