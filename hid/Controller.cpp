@@ -1,19 +1,25 @@
-// hid/Controller.cpp - THidDeviceController: its data, its defaults and how it passes them on.
+// hid/Controller.cpp - THidDeviceController: construction, destruction, messages and the setters.
 //
-// The controller owns the device objects in FList and counts them; new device objects take their
-// polling delay, thread sleep time and data and unplug handlers from it, and changing one of those
-// defaults reaches every device that still follows it. Device-change tracking (binding the services,
-// the hidden window, the scan) and the check-out, check-in and counting operations build on this.
-#include "hid/HidControllerClass.h"
+// The controller binds the device-setup and HID class services for as long as it lives, owns the
+// device objects in FList and counts them. New device objects take their polling delay, thread
+// sleep time and data and unplug handlers from it, and changing one of those defaults reaches every
+// device that still follows it.
+#include "hid/ControllerWindow.h"
+#include "platform/Hid.h"
+#include "platform/SetupApi.h"
 
 namespace {
 
-// The published HID device interface class {4D1E55B2-F16F-11CF-88CB-001111000030}.
+// The published HID device interface class {4D1E55B2-F16F-11CF-88CB-001111000030}, for when the HID
+// class services cannot be bound to ask them.
 constexpr GUID HidInterfaceClassGuid = {
     0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 
 constexpr int32_t DefaultThreadSleepTime = 100;  // milliseconds
 constexpr char16_t ControllerVersion[] = u"1.0.35";
+
+// The lParam of the controller's own first message: its scan always ends with OnDeviceChange.
+constexpr LPARAM FirstScanLParam = -1;
 
 }  // namespace
 
@@ -26,23 +32,37 @@ THidDeviceController::THidDeviceController(TComponent* AOwner,
     : TBaseComponent(AOwner) {
   FDevThreadSleepTime = DefaultThreadSleepTime;
   FVersion = ControllerVersion;
-  // Stored as they are: the handler setter would rescan, and nothing is scanned here.
+  if (LoadSetupApi()) LoadHid();
+  // Stored as they are: the handler's setter would scan, and the constructor never scans.
   FOnDeviceChange = AOnDeviceChange;
   FOnDeviceCreateError = AOnHidCtlDeviceCreateError;
-  // The interface class the HID class services name is the published one; it is taken from the
-  // services themselves once the controller binds them together with its device-change tracking.
-  FHidGuid = HidInterfaceClassGuid;
+  if (!IsHidLoaded()) {
+    FHidGuid = HidInterfaceClassGuid;
+    return;
+  }
+  HidD_GetHidGuid(&FHidGuid);
+  // The first scan runs when this thread's message loop dispatches the window's first message.
+  FWindow = std::make_unique<THiddenWindow>(*this);
+  FHWnd = FWindow->Handle();
+  if (FHWnd) PostMessageW(FHWnd, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, FirstScanLParam);
 }
 
 THidDeviceController::~THidDeviceController() {
-  // Before anything else, so that the component state says the destruction has begun.
+  // Before anything else, so that messages and setters see that the destruction has begun.
   Destroying();
-  // NOT YET HERE, with the device-change tracking: clearing OnDeviceChange through its setter (one
-  // more scan when a handler was set), releasing the hidden window, and after the devices are freed,
-  // giving back the service bindings.
+  // One more scan when a handler was set; its failure must not stop the destruction.
+  try {
+    SetOnDeviceChange(nullptr);
+  } catch (...) {
+  }
   // Devices that still had the controller's unplug handler lose it before they are unplugged below.
   SetOnDeviceUnplug(nullptr);
   FOnEnumerate = nullptr;
+  const bool HidLoaded = IsHidLoaded();
+  if (HidLoaded) {
+    FWindow.reset();
+    FHWnd = nullptr;
+  }
   // Each device forgets its controller first, so that its destructor leaves FList alone. Lent
   // devices are unplugged: only an unplug handler set on the device itself can still fire.
   for (THidDevice* Device : FList) {
@@ -51,6 +71,30 @@ THidDeviceController::~THidDeviceController() {
     delete Device;
   }
   FList.clear();
+  if (HidLoaded) UnloadSetupApi();
+  UnloadHid();
+}
+
+void THidDeviceController::EventPipe(TMessage& Msg) {
+  if (!ComponentState().Contains(csDestroying) && Msg.Msg == WM_DEVICECHANGE &&
+      Msg.WParam == DBT_DEVNODES_CHANGED && !FInDeviceChange) {
+    FLParam = Msg.LParam;
+    FInDeviceChange = true;
+    try {
+      DeviceChange();
+    } catch (...) {
+      FInDeviceChange = false;
+      throw;
+    }
+    FInDeviceChange = false;
+  }
+  Msg.Result = DefWindowProcW(FHWnd, Msg.Msg, Msg.WParam, Msg.LParam);
+}
+
+void THidDeviceController::SetOnDeviceChange(TNotifyEvent Notifier) {
+  if (Notifier == FOnDeviceChange) return;
+  FOnDeviceChange = Notifier;
+  if (!ComponentState().Contains(csLoading)) DeviceChange();
 }
 
 // Devices whose own delay is still the old default follow the change; the device's setter ignores

@@ -189,19 +189,64 @@ private:
 // ---- THidDeviceController ------------------------------------------------------------------------
 
 // The non-visual component that owns one THidDevice per present HID device interface (FList) and
-// carries the defaults that new device objects start with. Destruction unplugs the lent devices and
-// frees every device object.
+// carries the defaults that new device objects start with.
 //
-// NOT YET HERE: binding the device-setup and HID class services, the hidden window and its
-// device-change messages, the scan (DeviceChange) and the OnDeviceChange setter that rescans,
-// Enumerate, the check-out and check-in operations, the counts and HidVersion. Until they join this
-// class nothing but the test seam fills FList, and HidGuid is the published HID interface class.
+// Construction binds the device-setup and HID class services and makes a hidden top-level window on
+// the calling thread; the first scan runs when that thread's message loop dispatches the window's
+// first message, and every later WM_DEVICECHANGE broadcast with DBT_DEVNODES_CHANGED rescans. A scan
+// takes new interfaces in (OnArrival), unplugs and drops vanished ones (OnRemoval), recounts and
+// raises OnDeviceChange last when anything changed. Devices are lent by the CheckOut operations and
+// given back by CheckIn. Destruction unplugs the lent devices and frees every device object.
 class THidDeviceController : public TBaseComponent {
 public:
   explicit THidDeviceController(TComponent* AOwner);
   THidDeviceController(TComponent* AOwner, THidDeviceCreateError AOnHidCtlDeviceCreateError,
                        TNotifyEvent AOnDeviceChange);
   ~THidDeviceController() override;
+
+  // Runs one scan now on the calling thread. Exceptions of the scan (an unhandled create error)
+  // reach the caller; the list and counters are then as before.
+  void DeviceChange();
+
+  // ---- enumeration, check-out, check-in, counting ----
+  //
+  // Each loop takes the number of entries once and walks the list from position 0. Handlers and
+  // callbacks run inside the loop: they must not check devices in, free them or start a scan.
+
+  // Shows each plugged-in device to OnEnumerate (Idx: its list position) until the handler answers
+  // false; returns the number shown, the one that answered false included. Without a handler: 1 when
+  // any device is plugged in, else 0, and nothing is called.
+  int32_t Enumerate();
+  // Every check-out sets HidDev to null first and, on success, to the device it lends; the first
+  // entry not checked out that meets the criterion is taken. Its read thread starts when its
+  // conditions hold.
+  bool CheckOut(THidDevice*& HidDev);
+  bool CheckOutByIndex(THidDevice*& HidDev, int32_t Idx);
+  // Pid -1 matches any product; Vid must be a vendor ID (0..65535) to match.
+  bool CheckOutByID(THidDevice*& HidDev, int32_t Vid, int32_t Pid);
+  // Exact comparison with the strings the devices hold: a device not checked out is not opened for
+  // the search, so its string matches only once it was read while the device was accessible (an
+  // enumeration, an arrival, a callback). "" answers false at once.
+  bool CheckOutByProductName(THidDevice*& HidDev, const std::u16string& ProductName);
+  bool CheckOutByVendorName(THidDevice*& HidDev, const std::u16string& VendorName);
+  // The device-setup class name of the interface's device node ("HIDClass").
+  bool CheckOutByClass(THidDevice*& HidDev, const std::u16string& ClassName);
+  // Check is asked only for devices not checked out, which may be opened during the call.
+  bool CheckOutByCallback(THidDevice*& HidDev, THidCheckCallback Check);
+  // Stops the device's read thread, closes its handles and takes it back; a device whose interface
+  // vanished while lent is freed. HidDev is null afterwards; null does nothing.
+  void CheckIn(THidDevice*& HidDev);
+  // The plugged-in devices, checked out or not, that meet the criterion. The name counts do not test
+  // for "": then devices whose string is empty or was never read are counted.
+  [[nodiscard]] int32_t CountByID(int32_t Vid, int32_t Pid);
+  [[nodiscard]] int32_t CountByProductName(const std::u16string& ProductName);
+  [[nodiscard]] int32_t CountByVendorName(const std::u16string& VendorName);
+  [[nodiscard]] int32_t CountByClass(const std::u16string& ClassName);
+  [[nodiscard]] int32_t CountByCallback(THidCheckCallback Check);
+
+  // The FileVersion text of the system's HID class library, from its version resource in the system
+  // directory; empty when it has none.
+  [[nodiscard]] static std::u16string HidVersion();
 
   // Polling delay and read-thread sleep time (milliseconds) that new device objects start with.
   // The setters pass a change on to every device whose own value still equals the old default; the
@@ -220,6 +265,8 @@ public:
   [[nodiscard]] THidEnumerateEvent OnEnumerate() const noexcept { return FOnEnumerate; }
   void SetOnEnumerate(THidEnumerateEvent Value) noexcept { FOnEnumerate = Value; }
   [[nodiscard]] TNotifyEvent OnDeviceChange() const noexcept { return FOnDeviceChange; }
+  // Assigning another handler (or clearing it) rescans at once, unless the component is loading.
+  void SetOnDeviceChange(TNotifyEvent Notifier);
   [[nodiscard]] THidDeviceCreateError OnDeviceCreateError() const noexcept {
     return FOnDeviceCreateError;
   }
@@ -242,9 +289,38 @@ public:
   [[nodiscard]] int32_t NumCheckedOutDevices() const noexcept { return FNumCheckedOutDevices; }
   [[nodiscard]] int32_t NumUnpluggedDevices() const noexcept { return FNumUnpluggedDevices; }
 
+  // Attempts to create one interface's device object within one scan while the create-error handler
+  // keeps answering Handled and RetryCreate; after the last failure the interface is skipped.
+  static constexpr int32_t MaxCreateAttempts = 16;
+
 private:
   friend class THidDevice;
   friend class THidControllerTestAccess;
+  class THiddenWindow;
+
+  // A message of the hidden window, with the result that goes back to the system.
+  struct TMessage {
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    LRESULT Result;
+  };
+
+  void EventPipe(TMessage& Msg);
+  // The collecting step of a scan: one device object per present interface, in the services' order.
+  void FillInList(std::vector<std::unique_ptr<THidDevice>>& NewList);
+  // The device object for one interface, asking OnDeviceCreateError when it cannot be made; null
+  // when the handler skips the interface. Takes the record on success, frees it otherwise.
+  std::unique_ptr<THidDevice> CreateDevice(std::unique_ptr<THidPnPInfo> PnPInfo);
+  void Recount() noexcept;
+  void DoArrival(THidDevice* HidDev);
+  void DoRemoval(THidDevice* HidDev);
+  void DoDeviceChange();
+  bool DoEnumerate(THidDevice* HidDev, int32_t Idx);
+  bool CheckThisOut(THidDevice*& HidDev, int32_t Idx, bool Check);
+  // Runs Check on a device that is not checked out, marked enumerated for the call.
+  bool AskCallback(THidDevice* HidDev, THidCheckCallback Check);
+  static void CloseAllFiles(THidDevice* HidDev) noexcept;
 
   GUID FHidGuid{};
   THidPlugEvent FOnArrival;
@@ -268,6 +344,7 @@ private:
   bool FInDeviceChange = false;
   LONG_PTR FLParam = 0;
   HWND FHWnd = nullptr;
+  std::unique_ptr<THiddenWindow> FWindow;  // owns FHWnd
 };
 
 // ---- THidDevice ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "rtl/CallbackException.h"
 #include "rtl/Utf16.h"
 #include "ui/ApplicationEvents.h"
 #include "ui/Form.h"
@@ -28,6 +29,10 @@ void WriteToStdErr(const std::u16string& Message) noexcept {
 TApplication::TApplication(ui::IPeerFactory& Backend) : TComponent(nullptr), FBackend(Backend) {
   if (Application) throw Exception(u"An application object exists already");
   Application = this;
+  // Window procedures of non-visual windows (the HID controller's) cannot let exceptions pass the
+  // system's dispatcher: they hand them here, to the same hook as every other handler.
+  FPreviousCallbackHandler = SetCallbackExceptionHandler(
+      [](TObject* Sender) noexcept { ui::HandleCurrentException(Sender); });
 }
 
 // The forms go while the backend's platform state (the pump) still exists.
@@ -36,6 +41,7 @@ TApplication::~TApplication() {
   while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
   FMainForm = nullptr;
   FPump.reset();
+  SetCallbackExceptionHandler(FPreviousCallbackHandler);
   Application = nullptr;
 }
 

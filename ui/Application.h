@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "rtl/CallbackException.h"
 #include "rtl/Component.h"
 #include "rtl/Event.h"
 #include "rtl/Exception.h"
@@ -90,6 +91,7 @@ private:
   bool FTerminated = false;
   TExceptionEvent FOnException;
   std::vector<TApplicationEvents*> FApplicationEvents;
+  TCallbackExceptionHandler FPreviousCallbackHandler = nullptr;
 };
 
 // The application object while one exists.

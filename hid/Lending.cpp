@@ -1,0 +1,220 @@
+// hid/Lending.cpp - enumeration, check-out, check-in and counting.
+//
+// The application borrows device objects and gives them back; the controller keeps owning them, and
+// a lent device keeps its place in FList. Every loop takes the number of entries once and walks the
+// list from position 0. A device that is not checked out is accessible only while the controller
+// runs an application callback on it (its enumeration marker), and its handles are closed after.
+#include "hid/HidControllerClass.h"
+
+namespace {
+
+constexpr int32_t AnyProduct = -1;
+
+bool MatchesID(const THidDevice& Device, int32_t Vid, int32_t Pid) {
+  const HIDD_ATTRIBUTES& Attributes = Device.Attributes();
+  return Attributes.VendorID == Vid && (Attributes.ProductID == Pid || Pid == AnyProduct);
+}
+
+}  // namespace
+
+void THidDeviceController::CloseAllFiles(THidDevice* HidDev) noexcept {
+  HidDev->CloseFile();
+  HidDev->CloseFileEx(omhRead);
+  HidDev->CloseFileEx(omhWrite);
+}
+
+// An exception from a handler leaves the device unmarked and, unless lent, closed.
+int32_t THidDeviceController::Enumerate() {
+  int32_t Result = 0;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I) {
+    THidDevice* Entry = FList[static_cast<std::size_t>(I)];
+    if (!Entry->FIsPluggedIn) continue;
+    ++Result;
+    if (!DoEnumerate(Entry, I)) break;
+  }
+  return Result;
+}
+
+bool THidDeviceController::DoEnumerate(THidDevice* HidDev, int32_t Idx) {
+  if (!FOnEnumerate.Assigned()) return false;
+  HidDev->FIsEnumerated = true;
+  bool GoOn = false;
+  try {
+    GoOn = FOnEnumerate(HidDev, Idx);
+  } catch (...) {
+    HidDev->FIsEnumerated = false;
+    if (!HidDev->FIsCheckedOut) CloseAllFiles(HidDev);
+    throw;
+  }
+  HidDev->FIsEnumerated = false;
+  if (!HidDev->FIsCheckedOut) CloseAllFiles(HidDev);
+  return GoOn;
+}
+
+bool THidDeviceController::CheckThisOut(THidDevice*& HidDev, int32_t Idx, bool Check) {
+  if (!Check) return false;
+  THidDevice* Entry = FList[static_cast<std::size_t>(Idx)];
+  if (Entry->FIsCheckedOut) return false;
+  HidDev = Entry;
+  Entry->FIsCheckedOut = true;
+  FNumCheckedOutDevices++;
+  FNumCheckedInDevices--;
+  Entry->StartThread();
+  return true;
+}
+
+bool THidDeviceController::AskCallback(THidDevice* HidDev, THidCheckCallback Check) {
+  HidDev->FIsEnumerated = true;
+  bool Selected = false;
+  try {
+    Selected = Check(HidDev);
+  } catch (...) {
+    HidDev->FIsEnumerated = false;
+    if (!HidDev->FIsCheckedOut) CloseAllFiles(HidDev);
+    throw;
+  }
+  HidDev->FIsEnumerated = false;
+  return Selected;
+}
+
+bool THidDeviceController::CheckOut(THidDevice*& HidDev) {
+  HidDev = nullptr;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I)
+    if (CheckThisOut(HidDev, I, true)) return true;
+  return false;
+}
+
+bool THidDeviceController::CheckOutByIndex(THidDevice*& HidDev, int32_t Idx) {
+  HidDev = nullptr;
+  if (Idx < 0 || Idx >= static_cast<int32_t>(FList.size())) return false;
+  return CheckThisOut(HidDev, Idx, true);
+}
+
+bool THidDeviceController::CheckOutByID(THidDevice*& HidDev, int32_t Vid, int32_t Pid) {
+  HidDev = nullptr;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I)
+    if (CheckThisOut(HidDev, I, MatchesID(*FList[static_cast<std::size_t>(I)], Vid, Pid)))
+      return true;
+  return false;
+}
+
+bool THidDeviceController::CheckOutByProductName(THidDevice*& HidDev,
+                                                 const std::u16string& ProductName) {
+  HidDev = nullptr;
+  if (ProductName.empty()) return false;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I)
+    if (CheckThisOut(HidDev, I, FList[static_cast<std::size_t>(I)]->ProductName() == ProductName))
+      return true;
+  return false;
+}
+
+bool THidDeviceController::CheckOutByVendorName(THidDevice*& HidDev,
+                                                const std::u16string& VendorName) {
+  HidDev = nullptr;
+  if (VendorName.empty()) return false;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I)
+    if (CheckThisOut(HidDev, I, FList[static_cast<std::size_t>(I)]->VendorName() == VendorName))
+      return true;
+  return false;
+}
+
+bool THidDeviceController::CheckOutByClass(THidDevice*& HidDev, const std::u16string& ClassName) {
+  HidDev = nullptr;
+  if (ClassName.empty()) return false;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I)
+    if (CheckThisOut(HidDev, I,
+                     FList[static_cast<std::size_t>(I)]->PnPInfo()->ClassDescr() == ClassName))
+      return true;
+  return false;
+}
+
+// The callback is asked only for entries not checked out; a refused entry is closed again.
+bool THidDeviceController::CheckOutByCallback(THidDevice*& HidDev, THidCheckCallback Check) {
+  HidDev = nullptr;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I) {
+    THidDevice* Entry = FList[static_cast<std::size_t>(I)];
+    if (Entry->FIsCheckedOut) continue;
+    const bool Selected = AskCallback(Entry, Check);
+    if (CheckThisOut(HidDev, I, Selected)) return true;
+    CloseAllFiles(Entry);
+  }
+  return false;
+}
+
+void THidDeviceController::CheckIn(THidDevice*& HidDev) {
+  if (!HidDev) return;
+  THidDevice* Device = HidDev;
+  Device->StopThread();
+  CloseAllFiles(Device);
+  if (Device->FIsPluggedIn) {
+    Device->FIsCheckedOut = false;
+    FNumCheckedOutDevices--;
+    FNumCheckedInDevices++;
+  } else {
+    // Its interface vanished while it was lent: its destructor removes the entry and lowers
+    // NumUnpluggedDevices.
+    delete Device;
+  }
+  HidDev = nullptr;
+}
+
+int32_t THidDeviceController::CountByID(int32_t Vid, int32_t Pid) {
+  int32_t Result = 0;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I) {
+    const THidDevice* Entry = FList[static_cast<std::size_t>(I)];
+    if (Entry->FIsPluggedIn && MatchesID(*Entry, Vid, Pid)) ++Result;
+  }
+  return Result;
+}
+
+int32_t THidDeviceController::CountByProductName(const std::u16string& ProductName) {
+  int32_t Result = 0;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I) {
+    THidDevice* Entry = FList[static_cast<std::size_t>(I)];
+    if (Entry->FIsPluggedIn && Entry->ProductName() == ProductName) ++Result;
+  }
+  return Result;
+}
+
+int32_t THidDeviceController::CountByVendorName(const std::u16string& VendorName) {
+  int32_t Result = 0;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I) {
+    THidDevice* Entry = FList[static_cast<std::size_t>(I)];
+    if (Entry->FIsPluggedIn && Entry->VendorName() == VendorName) ++Result;
+  }
+  return Result;
+}
+
+int32_t THidDeviceController::CountByClass(const std::u16string& ClassName) {
+  int32_t Result = 0;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I) {
+    const THidDevice* Entry = FList[static_cast<std::size_t>(I)];
+    if (Entry->FIsPluggedIn && Entry->PnPInfo()->ClassDescr() == ClassName) ++Result;
+  }
+  return Result;
+}
+
+// Every plugged-in entry is asked, lent or not; the handles of entries not checked out are closed
+// after the call, whatever it answered.
+int32_t THidDeviceController::CountByCallback(THidCheckCallback Check) {
+  int32_t Result = 0;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I) {
+    THidDevice* Entry = FList[static_cast<std::size_t>(I)];
+    if (!Entry->FIsPluggedIn) continue;
+    if (AskCallback(Entry, Check)) ++Result;
+    if (!Entry->FIsCheckedOut) CloseAllFiles(Entry);
+  }
+  return Result;
+}
