@@ -32,6 +32,8 @@ public:
   static std::vector<THidDevice*> TakeInAll(THidDeviceController& Ctl);
 
   static const std::vector<THidDevice*>& List(const THidDeviceController& Ctl) { return Ctl.FList; }
+  static HWND Window(const THidDeviceController& Ctl) { return Ctl.FHWnd; }
+  static bool InDeviceChange(const THidDeviceController& Ctl) { return Ctl.FInDeviceChange; }
 
   // The scan's recount: checked in = not checked out; unplugged = not plugged in; checked out =
   // checked out minus unplugged.
