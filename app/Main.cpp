@@ -1,9 +1,32 @@
 // app/Main.cpp - the tester's window: its controls and its handlers.
 #include "app/Main.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "app/QorStrings.h"
+#include "app/QorWin32.h"
+#include "hid/HidControllerClass.h"
+#include "rtl/Utf16.h"
+#include "winapi/WideString.h"
+#include "winapi/Windows.h"
 
 TFrmMain* FrmMain = nullptr;
+
+namespace {
+
+// The label's text for the bytes of a report: the bytes up to the first zero, as the caption is
+// passed on as zero-terminated text, converted through the system's ANSI code page.
+std::u16string AnsiCaption(const std::string& Bytes) {
+  const int Length = static_cast<int>(std::find(Bytes.begin(), Bytes.end(), '\0') - Bytes.begin());
+  if (Length == 0) return {};
+  std::u16string Text(static_cast<std::size_t>(Length), u'\0');
+  const int Converted = MultiByteToWideChar(CP_ACP, 0, Bytes.data(), Length, winapi::WBuf(Text.data()), Length);
+  Text.resize(static_cast<std::size_t>(std::max(Converted, 0)));
+  return Text;
+}
+
+}  // namespace
 
 TFrmMain::TFrmMain(TComponent* AOwner) : TForm(AOwner) {
   SetName(u"FrmMain");
@@ -14,9 +37,18 @@ TFrmMain::TFrmMain(TComponent* AOwner) : TForm(AOwner) {
   SetPosition(poScreenCenter);
   CreateControls();
   BindHandlers();
+  FCheckOutWatched = [this](THidDevice*& HidDev) {
+    return FHidCtl->CheckOutByID(HidDev, WatchedVendorID, WatchedProductID);
+  };
 }
 
+// The controllers go first, while the fields that their last events use still exist: stopping a
+// read thread may run its last report through ReadBuffer, which takes FCS.
 TFrmMain::~TFrmMain() {
+  for (int I = ComponentCount() - 1; I >= 0; --I)
+    if (auto* Controller = dynamic_cast<THidDeviceController*>(Components(I))) delete Controller;
+  FHidCtl = nullptr;
+  FKlvHid = nullptr;
   if (FrmMain == this) FrmMain = nullptr;
 }
 
@@ -114,19 +146,37 @@ void TFrmMain::BindHandlers() {
 void TFrmMain::Log(const std::u16string& Text) { MmoDev->Lines().Add(Text); }
 
 void TFrmMain::BtnCreateClick(TObject*) {
-  // The controller's actions come with the controller (hid/HidControllerClass.h).
+  Log(u"I: BtnCreateClick");
+  Log(u"E: GetLastError: " + GetHelpMsg(static_cast<int>(GetLastError())));
+  // The section made by an earlier press is no longer used: it goes.
+  FCS = std::make_unique<TCriticalSection>();
+  try {
+    // Owned by the window, as an earlier controller is: that one keeps running until the window goes.
+    FHidCtl = new THidDeviceController(this, MakeEvent<&TFrmMain::HidDeviceCreateError>(this), TNotifyEvent());
+  } catch (const Exception& E) {
+    Log(u"E: Create HID DeviceController; ErrorMessage:\t" + E.Message());
+  }
 }
 
 void TFrmMain::BtnOnDeviceChangeClick(TObject*) {
-  // The controller's actions come with the controller (hid/HidControllerClass.h).
+  Log(u"I: BtnOnDeviceChangeClick. HidCtl existing=" + iif(FHidCtl != nullptr, u"true", u"false"));
+  // A new handler makes the controller rescan at once, and so usually runs HidCtlDeviceChange now.
+  if (FHidCtl) FHidCtl->SetOnDeviceChange(MakeEvent<&TFrmMain::HidCtlDeviceChange>(this));
 }
 
 void TFrmMain::BtnEnumerateClick(TObject*) {
-  // The controller's actions come with the controller (hid/HidControllerClass.h).
+  Log(u"I: EnumerateStart----");
+  if (FHidCtl) {
+    FHidCtl->SetOnEnumerate(MakeEvent<&TFrmMain::HidDeviceEnumerate>(this));
+    FHidCtl->Enumerate();
+  }
+  Log(u"I: EnumerateFinish----");
 }
 
 void TFrmMain::BtnReadBufferClick(TObject*) {
-  // The controller's actions come with the controller (hid/HidControllerClass.h).
+  Log(u"I: ReadBufferClick; FDevOK=" + iif(FDevOK, u"true. ReadBuffer=Enabled.", u"false. ReadBuffer=Disabled."));
+  // Setting the same handler again leaves a running read thread as it is.
+  if (FDevOK) FKlvHid->SetOnData(MakeEvent<&TFrmMain::ReadBuffer>(this));
 }
 
 void TFrmMain::ChbHandledClick(TObject*) { Log(u"I: Handled=" + iif(ChbHandled->Checked(), u"true", u"false")); }
@@ -135,11 +185,76 @@ void TFrmMain::ChbRetryCreateClick(TObject*) {
   Log(u"I: RetryCreate=" + iif(ChbRetryCreate->Checked(), u"true", u"false"));
 }
 
+// The device is not checked in first: freeing its controller takes care of it.
 void TFrmMain::BtnCloseClick(TObject*) {
-  // Freeing the controller in FHidCtl first comes with the controller (hid/HidControllerClass.h).
+  delete std::exchange(FHidCtl, nullptr);
   Close();
 }
 
 void TFrmMain::ApplicationEventsException(TObject*, const Exception& E) {
   Log(u"E: ApplicationException. Message: " + E.Message());
+}
+
+// Each run closes the watched device and checks it out anew, whichever device came or went.
+void TFrmMain::HidCtlDeviceChange(TObject*) {
+  // Freeing gives the object back: the controller puts a fresh one in its place while the interface
+  // is attached, keeping its data handler.
+  delete std::exchange(FKlvHid, nullptr);
+  try {
+    FDevOK = FHidCtl && FCheckOutWatched(FKlvHid);
+  } catch (const Exception&) {
+    // The check-out may have raised before or after it set FKlvHid: FDevOK claims the device only
+    // when FKlvHid holds one, so "4. ReadBuffer" never acts on a device that is not there.
+    FDevOK = FKlvHid != nullptr;
+    Log(u"E: HID DeviceChange; ErrorMessage:\t" + GetHelpMsg(static_cast<int>(GetLastError())));
+  }
+  Log(u"I: KLVCheckOutByID: " + iif(FDevOK, u"true", u"false"));
+}
+
+void TFrmMain::HidDeviceCreateError(THidDeviceController*, THidPnPInfo* PnPInfo, bool& Handled,
+                                    bool& RetryCreate) {
+  // The labels are 43 characters long, so that the values start in one column.
+  const std::u16string Text =
+      u"E: HID DeviceCreateError; Message        : " + PnPInfo->DevicePath() +
+      u"\r\nE: HID DeviceCreateError; ClassDescr     : " + PnPInfo->ClassDescr() +
+      u"\r\nE: HID DeviceCreateError; ClassGUID      : " + PnPInfo->ClassGUID() +
+      u"\r\nE: HID DeviceCreateError; DeviceDescr    : " + PnPInfo->DeviceDescr() +
+      u"\r\nE: HID DeviceCreateError; FriendlyName   : " + PnPInfo->FriendlyName() +
+      u"\r\nE: HID DeviceCreateError; Mfg            : " + PnPInfo->Mfg() +
+      u"\r\nE: HID DeviceCreateError; Driver         : " + PnPInfo->Driver() +
+      u"\r\nE: HID DeviceCreateError; Characteristics: " + PnPInfo->Characteristics() +
+      u"\r\nE: HID DeviceCreateError; Enumeratorname : " + PnPInfo->EnumeratorName() +
+      u"\r\nE: HID DeviceCreateError; LocationInfo   : " + PnPInfo->LocationInfo() +
+      u"\r\nE: HID DeviceCreateError; PhysDevObjName : " + PnPInfo->PhysDevObjName() +
+      u"\r\nE: HID DeviceCreateError; Service        : " + PnPInfo->Service() +
+      u"\r\nE: GetLastError                          : " + GetHelpMsg(static_cast<int>(GetLastError()));
+  Log(Text);
+  // Read at each call: the boxes may have changed since the last one.
+  Handled = ChbHandled->Checked();
+  RetryCreate = ChbRetryCreate->Checked();
+}
+
+bool TFrmMain::HidDeviceEnumerate(THidDevice* HidDev, int) {
+  try {
+    const std::u16string Product = HidDev->ProductName();
+    const std::u16string ProductID = IntToStr(HidDev->Attributes().ProductID);
+    const std::u16string Vendor = HidDev->VendorName();
+    Log(u"I: " + Product + u"\t" + ProductID + u"\t" + Vendor);
+    return true;
+  } catch (...) {
+    Log(u"E: EnumerateError");
+    return false;
+  }
+}
+
+// Runs on the main thread: the read thread hands each report over and waits.
+void TFrmMain::ReadBuffer(THidDevice* HidDev, std::uint8_t, const void* Data, std::uint16_t Size) {
+  const std::string Report(static_cast<const char*>(Data), Size);
+  if (!HidDev) {
+    Log(u"E: ReadBuffer. HidDev not assigned.");
+    return;
+  }
+  TCriticalSectionLock Lock(*FCS);
+  FRcvBuf = Report.substr(0, ShownReportBytes);
+  LblBuffer->SetCaption(AnsiCaption(FRcvBuf));
 }

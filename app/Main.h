@@ -7,6 +7,8 @@
 // logged too, instead of an error dialog.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,7 @@
 
 class THidDeviceController;
 class THidDevice;
+class THidPnPInfo;
 
 class TFrmMain : public TForm {
 public:
@@ -53,12 +56,29 @@ public:
   // The application's exception hook: logs the exception as one line.
   void ApplicationEventsException(TObject* Sender, const Exception& E);
 
+  // Bound at run time to the controller's and the device's events.
+  void HidCtlDeviceChange(TObject* Sender);
+  void HidDeviceCreateError(THidDeviceController* Controller, THidPnPInfo* PnPInfo, bool& Handled,
+                            bool& RetryCreate);
+  bool HidDeviceEnumerate(THidDevice* HidDev, int Idx);
+  void ReadBuffer(THidDevice* HidDev, std::uint8_t ReportID, const void* Data, std::uint16_t Size);
+
+  // The watched device, which the device-change handler checks out.
+  static constexpr std::int32_t WatchedVendorID = 1240;    // 0x04D8
+  static constexpr std::int32_t WatchedProductID = 65042;  // 0xFE12
+  // The most of a report that the label shows.
+  static constexpr std::size_t ShownReportBytes = 64;
+
 protected:
   bool FDevOK = false;                         // the watched device is checked out
   std::unique_ptr<TCriticalSection> FCS;       // guards FRcvBuf and LblBuffer's caption
   THidDeviceController* FHidCtl = nullptr;     // the controller; owned by the form
   THidDevice* FKlvHid = nullptr;               // the checked-out watched device, or none
   std::string FRcvBuf;                         // the first 64 bytes of the last input report
+
+  // The device-change handler's check-out of the watched device from FHidCtl: CheckOutByID. Kept
+  // apart so that a test can make the check-out raise.
+  std::function<bool(THidDevice*& HidDev)> FCheckOutWatched;
 
 private:
   void CreateControls();

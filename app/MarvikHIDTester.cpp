@@ -1,23 +1,73 @@
-// app/MarvikHIDTester.cpp - the tester's entry: start-up, the message loop and the end.
+// app/MarvikHIDTester.cpp - the tester's entry: the arguments, then the window or the console.
 //
-// The start-up order is the tester's: its units first, then the application object, the main window
-// with its own task-bar button, the loop until that window closes, and the units' ends in reverse.
+// Without arguments the start-up order is the tester's: its units first, then the application
+// object, the main window with its own task-bar button, the loop until that window closes, and the
+// units' ends in reverse. The arguments (app/CommandLine.h) choose the simulated bus and the console
+// front end instead.
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/CommandLine.h"
+#include "app/ConsoleFrontEnd.h"
 #include "app/Main.h"
 #include "app/QorStrings.h"
+#include "app/SimulatedScene.h"
+#include "rtl/Utf16.h"
 #include "ui/Application.h"
 
-int main() {
+namespace {
+
+void RunWindow() {
+  TApplication App;
+  Application->Initialize();
+  Application->SetMainFormOnTaskBar(true);
+  Application->CreateForm(FrmMain);
+  Application->Run();
+}
+
+int Run(const TCommandLine& Options) {
+  // Made before the controller and freed after it.
+  std::unique_ptr<TSimulatedScene> Scene;
+  if (Options.Simulate) Scene = std::make_unique<TSimulatedScene>();
+  if (Options.Console) return RunConsole({Options.Seconds, Options.Simulate}, stdout, stderr);
+  RunWindow();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const TParsedCommandLine Parsed = ParseCommandLine(Args);
+  if (!Parsed.Error.empty()) {
+    std::fprintf(stderr, "marvik-hid-tester: %s\n%s", Parsed.Error.c_str(), UsageText().c_str());
+    return UsageExitCode;
+  }
+  const TCommandLine& Options = Parsed.Options;
+  if (Options.Help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (Options.Version) {
+    std::puts("marvik-hid-tester " MARVIK_VERSION);  // the project's version, given by the build
+    return 0;
+  }
+  if (Options.Simulate && !TSimulatedScene::Available()) {
+    std::fprintf(stderr, "marvik-hid-tester: %s\n", std::string(TSimulatedScene::UnavailableText).c_str());
+    return UsageExitCode;
+  }
+
   int ExitCode = 0;
   InitializeQorStrings();
   try {
-    TApplication App;
-    Application->Initialize();
-    Application->SetMainFormOnTaskBar(true);
-    Application->CreateForm(FrmMain);
-    Application->Run();
+    ExitCode = Run(Options);
+  } catch (const Exception& E) {
+    std::fprintf(stderr, "marvik-hid-tester: %s\n", Utf16ToUtf8(E.Message()).c_str());
+    ExitCode = 1;
   } catch (const std::exception& E) {
     std::fprintf(stderr, "marvik-hid-tester: %s\n", E.what());
     ExitCode = 1;

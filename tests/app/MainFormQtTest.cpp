@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
+#include "app/SimulatedScene.h"
 #include "ui/Application.h"
 #include "ui/qt/Qt.h"
+#include "winapi/Windows.h"
+#include "winapi/loader/LoaderSwitches.h"
 
 namespace {
 
@@ -69,19 +72,56 @@ TEST_F(MainWindowQt, ShowsEveryControlWhereTheTablePutsIt) {
   EXPECT_EQ(LogText(), QString());
 }
 
-TEST_F(MainWindowQt, ClicksReachTheHandlersAndTheirLinesShowInTheLog) {
-  for (TButton* Button : {FrmMain->BtnCreate, FrmMain->BtnOnDeviceChange, FrmMain->BtnEnumerate, FrmMain->BtnReadBuffer})
-    QTest::mouseClick(WidgetOf(*Button), Qt::LeftButton);
+TEST_F(MainWindowQt, CheckBoxClicksReachTheHandlersAndTheirLinesShowInTheLog) {
   QTest::mouseClick(WidgetOf(*FrmMain->ChbHandled), Qt::LeftButton);
   QTest::mouseClick(WidgetOf(*FrmMain->ChbRetryCreate), Qt::LeftButton);
   EXPECT_FALSE(FrmMain->ChbHandled->Checked());
   EXPECT_TRUE(FrmMain->ChbRetryCreate->Checked());
   EXPECT_EQ(LogText(), QString("I: Handled=false\nI: RetryCreate=true"));
   EXPECT_FALSE(App.Terminated());
+}
 
-  QTest::mouseClick(WidgetOf(*FrmMain->BtnClose), Qt::LeftButton);
-  EXPECT_TRUE(App.Terminated());
-  EXPECT_FALSE(WidgetOf(*FrmMain)->isVisible());
+// The --simulate run: the four steps, the watched device's reports in the label, and "Close".
+TEST(MainWindowQtSimulated, TheFourStepsReportsAndClose) {
+  winapi::ResetLoader();
+  {
+    TSimulatedScene Scene;
+    TApplication App;
+    App.SetMainFormOnTaskBar(true);
+    App.CreateForm(FrmMain);
+    FrmMain->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(*FrmMain)));
+    const auto LogText = [] { return qobject_cast<QPlainTextEdit*>(WidgetOf(*FrmMain->MmoDev))->toPlainText(); };
+    const auto LabelText = [] { return qobject_cast<QLabel*>(WidgetOf(*FrmMain->LblBuffer))->text(); };
+
+    SetLastError(ERROR_SUCCESS);
+    QTest::mouseClick(WidgetOf(*FrmMain->BtnCreate), Qt::LeftButton);
+    // The first scan runs from the loop and asks about the keyboard that cannot be opened.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LogText().contains("E: GetLastError                          : "); }));
+    for (TButton* Button : {FrmMain->BtnOnDeviceChange, FrmMain->BtnEnumerate, FrmMain->BtnReadBuffer})
+      QTest::mouseClick(WidgetOf(*Button), Qt::LeftButton);
+    const QStringList Lines = LogText().split('\n');
+    ASSERT_EQ(Lines.size(), 38) << LogText().toStdString();
+    EXPECT_EQ(Lines[0], "I: BtnCreateClick");
+    EXPECT_EQ(Lines[1], "E: GetLastError: The operation completed successfully.");
+    EXPECT_TRUE(Lines[3].startsWith("E: HID DeviceCreateError; Message        : \\\\?\\hid#vid_1209&pid_0002#"));
+    EXPECT_EQ(Lines[17], "I: BtnOnDeviceChangeClick. HidCtl existing=true");
+    EXPECT_EQ(Lines.mid(18, 14), Lines.mid(3, 14)) << "the rescan meets the keyboard again";
+    EXPECT_EQ(Lines.mid(32), (QStringList{"I: KLVCheckOutByID: true",
+                                          "I: EnumerateStart----", "I: Marvik HID Demo Board\t65042\tMarvik Labs",
+                                          "I: Simulated Mouse\t1\tSimulated Peripherals", "I: EnumerateFinish----",
+                                          "I: ReadBufferClick; FDevOK=true. ReadBuffer=Enabled."}));
+
+    // Two reports in turn: the label follows them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LabelText().startsWith("Hello from the simulated bus #"); }, 5000));
+    const QString First = LabelText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return LabelText() != First; }, 5000)) << First.toStdString();
+
+    QTest::mouseClick(WidgetOf(*FrmMain->BtnClose), Qt::LeftButton);
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_FALSE(WidgetOf(*FrmMain)->isVisible());
+  }
+  winapi::ResetLoader();
 }
 
 TEST_F(MainWindowQt, EscClosesTheWindow) {

@@ -190,4 +190,61 @@ TEST(TesterWindow, ACheckBoxClickChangesItsState) {
   EXPECT_EQ(std::wstring(Text), L"I: Handled=false");
 }
 
+// The four steps on a machine without the watched device (Wine's HID services present none): the
+// lines of the log are exactly these, but for the system's text after "E: GetLastError: ", which is
+// whatever the tester's last system call left there.
+TEST(TesterWindow, TheFourStepsWithoutTheWatchedDeviceThenCloseWithExitCode0) {
+  TTester Tester;
+  ASSERT_NE(Tester.Window(), nullptr);
+  for (const wchar_t* Step : {L"1. Create", L"2. OnDeviceChange", L"3. Enumerate", L"4. ReadBuffer"}) {
+    const HWND Button = Tester.Child(Step);
+    ASSERT_NE(Button, nullptr) << "no button";
+    SendMessageW(Button, BM_CLICK, 0, 0);
+  }
+  HWND Edit = nullptr;
+  for (const TChild& C : Tester.Children())
+    if (SameText(C.Class, L"Edit")) Edit = C.Handle;
+  ASSERT_NE(Edit, nullptr);
+  std::vector<wchar_t> Text(8192, L'\0');
+  SendMessageW(Edit, WM_GETTEXT, Text.size(), reinterpret_cast<LPARAM>(Text.data()));
+  std::vector<std::wstring> Lines;
+  std::wstring Rest(Text.data());
+  for (std::size_t Break; (Break = Rest.find(L"\r\n")) != std::wstring::npos; Rest.erase(0, Break + 2))
+    Lines.push_back(Rest.substr(0, Break));
+  Lines.push_back(Rest);
+
+  const std::vector<std::wstring> Steps = {
+      L"I: BtnOnDeviceChangeClick. HidCtl existing=true", L"I: KLVCheckOutByID: false", L"I: EnumerateStart----",
+      L"I: EnumerateFinish----", L"I: ReadBufferClick; FDevOK=false. ReadBuffer=Disabled."};
+  ASSERT_GE(Lines.size(), 2 + Steps.size()) << "log: " << testing::PrintToString(Lines);
+  EXPECT_EQ(Lines[0], L"I: BtnCreateClick");
+  EXPECT_EQ(Lines[1].rfind(L"E: GetLastError: ", 0), 0u);
+  // The system's text may end with a line break: then one empty line follows it, and nothing else.
+  const std::size_t StepsAt = Lines.size() - Steps.size();
+  EXPECT_LE(StepsAt, 3u) << "log: " << testing::PrintToString(Lines);
+  if (StepsAt == 3) {
+    EXPECT_EQ(Lines[2], L"");
+  }
+  EXPECT_EQ(std::vector<std::wstring>(Lines.begin() + static_cast<std::ptrdiff_t>(StepsAt), Lines.end()), Steps);
+
+  PostMessageW(Tester.Child(L"Close"), BM_CLICK, 0, 0);
+  EXPECT_EQ(Tester.ExitCode(), 0u);
+}
+
+// The Windows build has no simulated bus: it says so and ends, without a window.
+TEST(TesterProgram, SimulateIsRefusedWithANonZeroExitCode) {
+  std::wstring CommandLine = L"\"" + TesterPath() + L"\" --simulate";
+  STARTUPINFOW Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup,
+                             &Process));
+  EXPECT_EQ(WaitForSingleObject(Process.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD Code = STILL_ACTIVE;
+  GetExitCodeProcess(Process.hProcess, &Code);
+  EXPECT_EQ(Code, 2u);
+  CloseHandle(Process.hThread);
+  CloseHandle(Process.hProcess);
+}
+
 }  // namespace

@@ -1,0 +1,74 @@
+// app/ConsoleFrontEnd.cpp - the four steps, the loop and the end of a console session.
+#include "app/ConsoleFrontEnd.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "app/ConsoleBackend.h"
+#include "app/ConsoleInterrupt.h"
+#include "app/Main.h"
+#include "rtl/MainThread.h"
+#include "rtl/Thread.h"
+#include "ui/Application.h"
+
+namespace {
+
+// The window with the one thing the console shows besides its controls: the bytes behind the label.
+class TConsoleForm final : public TFrmMain {
+public:
+  using TFrmMain::TFrmMain;
+  [[nodiscard]] const std::string& ShownReport() const noexcept { return FRcvBuf; }
+};
+
+// As the user presses it, with exceptions going to the window's exception hook.
+void Press(TButton& Button) {
+  ui::Guarded(&Button, [&Button] { Button.Click(); });
+}
+
+void Note(std::FILE* Notes, const std::string& Text) {
+  std::fputs(("marvik-hid-tester: " + Text + "\n").c_str(), Notes);
+  std::fflush(Notes);
+}
+
+}  // namespace
+
+int RunConsole(const TConsoleOptions& Options, std::FILE* Out, std::FILE* Notes) {
+  TConsoleInterrupt Interrupt;
+  TConsoleForm* Form = nullptr;
+  TConsoleBackend Backend(Out, [&Form] { return Form ? Form->ShownReport() : std::string(); });
+
+  std::string Opening = Options.Simulated ? "console session on the simulated HID bus" : "console session on this machine's HID devices";
+  Opening += Options.Seconds ? ", for " + std::to_string(*Options.Seconds) + " s (Ctrl-C ends it sooner)" : ", until Ctrl-C";
+  Note(Notes, Opening);
+
+  bool WasInterrupted = false;
+  {
+    TApplication App(Backend);
+    App.Initialize();
+    App.CreateForm(Form);
+    FrmMain = Form;
+    Form->Show();
+    for (TButton* Step : {Form->BtnCreate, Form->BtnOnDeviceChange, Form->BtnEnumerate, Form->BtnReadBuffer}) {
+      Press(*Step);
+      App.ProcessMessages();
+    }
+
+    // The end comes from another thread as a synchronized "Close", which frees the controller.
+    std::atomic<bool> LoopEnded{false};
+    std::atomic<bool> WatcherDone{false};
+    std::thread Watcher([&] {
+      WasInterrupted = Interrupt.Wait(Options.Seconds);
+      if (!LoopEnded) TThread::Synchronize(nullptr, [Form] { Press(*Form->BtnClose); });
+      WatcherDone = true;
+    });
+    App.Run();
+    LoopEnded = true;
+    Interrupt.Cancel();
+    // The watcher may be waiting in Synchronize: serve it until it is done.
+    while (!WatcherDone) CheckSynchronize(10);
+    Watcher.join();
+  }
+  Note(Notes, WasInterrupted ? "interrupted, session ended" : "session ended");
+  return 0;
+}

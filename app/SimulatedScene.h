@@ -1,0 +1,41 @@
+// app/SimulatedScene.h - the devices of --simulate: a small machine's HID devices without hardware.
+//
+// While a scene exists the simulated HID bus is the program's device provider and holds three
+// devices, plugged in in this order:
+//   - the watched device (vendor 1240, product 65042) with manufacturer, product and serial strings
+//     and a 64-byte input report, sending a line of readable text a few times a second;
+//   - a mouse, another HID device that "3. Enumerate" lists;
+//   - a keyboard that the system holds for itself, so it cannot be opened: the controller asks the
+//     create-error question for it and "1. Create" logs the create-error block.
+// Make the scene before the controller and free it after: it takes the devices away again.
+//
+// Only where winapi/ provides the simulated bus: the Windows build talks to the system's devices.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+class TSimulatedScene {
+public:
+  // Whether this build has the simulated bus.
+  [[nodiscard]] static bool Available() noexcept;
+  // Why it has not, for the user.
+  static constexpr std::string_view UnavailableText =
+      "--simulate is not available in the Windows build: it talks to this machine's HID devices "
+      "only. Run it without --simulate, or use the Linux build to try the tester on the simulated bus.";
+
+  // Activates the bus, plugs the devices in and starts the watched device's reports. Throws Exception
+  // where the bus is not available.
+  TSimulatedScene();
+  // Stops the reports, unplugs the devices and gives the system's devices back.
+  ~TSimulatedScene();
+  TSimulatedScene(const TSimulatedScene&) = delete;
+  TSimulatedScene& operator=(const TSimulatedScene&) = delete;
+
+  // Reports the watched device sends per second.
+  static constexpr double ReportsPerSecond = 4;
+
+private:
+  struct TState;
+  std::unique_ptr<TState> FState;
+};

@@ -1,0 +1,15 @@
+// app/SimulatedSceneUnavailable.cpp - --simulate where there is no simulated bus (the Windows build).
+#include "app/SimulatedScene.h"
+
+#include <string>
+
+#include "rtl/Exception.h"
+#include "rtl/Utf16.h"
+
+struct TSimulatedScene::TState {};
+
+bool TSimulatedScene::Available() noexcept { return false; }
+
+TSimulatedScene::TSimulatedScene() { throw Exception(Utf8ToUtf16(UnavailableText)); }
+
+TSimulatedScene::~TSimulatedScene() = default;

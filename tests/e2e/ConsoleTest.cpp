@@ -1,0 +1,197 @@
+// tests/e2e/ConsoleTest.cpp - the console front end on the simulated scene of --simulate, in process
+// and as the program a user starts.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ConsoleFrontEnd.h"
+#include "app/SimulatedScene.h"
+#include "winapi/Windows.h"
+#include "winapi/loader/LoaderSwitches.h"
+
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& Text) {
+  std::vector<std::string> Lines;
+  std::size_t Start = 0;
+  while (Start < Text.size()) {
+    const std::size_t End = Text.find('\n', Start);
+    Lines.push_back(Text.substr(Start, End - Start));
+    if (End == std::string::npos) break;
+    Start = End + 1;
+  }
+  return Lines;
+}
+
+std::string ReadAll(std::FILE* File) {
+  std::rewind(File);
+  std::string Text;
+  char Buffer[4096];
+  std::size_t Read = 0;
+  while ((Read = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Text.append(Buffer, Read);
+  return Text;
+}
+
+// The session's log up to "4. ReadBuffer" on the scene: its three devices, the keyboard locked.
+const std::vector<std::string> SceneSessionStart = {
+    "I: BtnCreateClick",
+    "E: GetLastError: The operation completed successfully.",
+    "",
+};
+
+struct TSession {
+  int ExitCode = -1;
+  std::vector<std::string> Out;
+  std::string Notes;
+};
+
+class Console : public testing::Test {
+protected:
+  void SetUp() override { winapi::ResetLoader(); }
+  void TearDown() override { winapi::ResetLoader(); }
+
+  static TSession Run(std::optional<int> Seconds) {
+    TSession Session;
+    std::FILE* Out = std::tmpfile();
+    std::FILE* Notes = std::tmpfile();
+    {
+      TSimulatedScene Scene;
+      SetLastError(ERROR_SUCCESS);
+      Session.ExitCode = RunConsole({Seconds, true}, Out, Notes);
+    }
+    Session.Out = LinesOf(ReadAll(Out));
+    Session.Notes = ReadAll(Notes);
+    std::fclose(Out);
+    std::fclose(Notes);
+    return Session;
+  }
+};
+
+TEST_F(Console, RunsTheFourStepsAndPrintsTheLogAndEveryShownReport) {
+  const TSession Session = Run(2);
+  EXPECT_EQ(Session.ExitCode, 0);
+  const std::vector<std::string>& Out = Session.Out;
+  ASSERT_GE(Out.size(), 40u);
+  EXPECT_EQ(std::vector<std::string>(Out.begin(), Out.begin() + 3), SceneSessionStart);
+  // The locked keyboard's block: 13 labelled lines, the last one's system text with its line break.
+  EXPECT_EQ(Out[3].rfind("E: HID DeviceCreateError; Message        : \\\\?\\hid#vid_1209&pid_0002#", 0), 0u) << Out[3];
+  EXPECT_EQ(Out[15], "E: GetLastError                          : Access is denied.");
+  EXPECT_EQ(Out[16], "");
+  EXPECT_EQ(Out[17], "I: BtnOnDeviceChangeClick. HidCtl existing=true");
+  // Its rescan meets the keyboard again.
+  EXPECT_EQ(std::vector<std::string>(Out.begin() + 18, Out.begin() + 32),
+            std::vector<std::string>(Out.begin() + 3, Out.begin() + 17));
+  const std::vector<std::string> Steps(Out.begin() + 32, Out.begin() + 38);
+  EXPECT_EQ(Steps, (std::vector<std::string>{
+                       "I: KLVCheckOutByID: true",
+                       "I: EnumerateStart----",
+                       "I: Marvik HID Demo Board\t65042\tMarvik Labs",
+                       "I: Simulated Mouse\t1\tSimulated Peripherals",
+                       "I: EnumerateFinish----",
+                       "I: ReadBufferClick; FDevOK=true. ReadBuffer=Enabled.",
+                   }));
+  // Then the reports, a few a second, each as the label shows it and in hex.
+  // "Close" frees the controller, whose last rescan meets the keyboard once more.
+  EXPECT_EQ(std::vector<std::string>(Out.end() - 14, Out.end()),
+            std::vector<std::string>(Out.begin() + 3, Out.begin() + 17));
+  const std::vector<std::string> Reports(Out.begin() + 38, Out.end() - 14);
+  ASSERT_GE(Reports.size(), 4u);
+  ASSERT_EQ(Reports.size() % 2, 0u);
+  for (std::size_t I = 0; I < Reports.size(); I += 2) {
+    SCOPED_TRACE(Reports[I]);
+    EXPECT_EQ(Reports[I].rfind("Buffer: Hello from the simulated bus #", 0), 0u);
+    EXPECT_EQ(Reports[I + 1].rfind("Buffer (hex): 48 65 6C 6C 6F 20 66 72 6F 6D", 0), 0u);
+    EXPECT_EQ(Reports[I + 1].size(), std::string("Buffer (hex): ").size() + 64 * 3 - 1) << "64 bytes";
+  }
+  EXPECT_NE(Session.Notes.find("for 2 s"), std::string::npos) << Session.Notes;
+  EXPECT_NE(Session.Notes.find("session ended"), std::string::npos) << Session.Notes;
+}
+
+TEST_F(Console, CtrlCEndsASessionWithoutLimitThroughClose) {
+  std::thread User([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    kill(getpid(), SIGINT);
+  });
+  const TSession Session = Run(std::nullopt);
+  User.join();
+  EXPECT_EQ(Session.ExitCode, 0);
+  EXPECT_NE(Session.Notes.find("until Ctrl-C"), std::string::npos) << Session.Notes;
+  EXPECT_NE(Session.Notes.find("interrupted"), std::string::npos) << Session.Notes;
+  ASSERT_GE(Session.Out.size(), 38u);
+  EXPECT_EQ(Session.Out[37], "I: ReadBufferClick; FDevOK=true. ReadBuffer=Enabled.");
+  // The handler was given back: a later Ctrl-C is the process's again.
+  struct sigaction Current {};
+  sigaction(SIGINT, nullptr, &Current);
+  EXPECT_EQ(Current.sa_handler, SIG_DFL);
+}
+
+// ---- the program ----
+
+struct TProgramRun {
+  int ExitCode = -1;
+  std::string Out;
+  std::string Err;
+};
+
+TProgramRun RunProgram(const std::string& Arguments) {
+  const std::string ErrFile = testing::TempDir() + "marvik-e2e-stderr.txt";
+  const std::string Command = std::string(MARVIK_TESTER_PATH) + " " + Arguments + " 2>" + ErrFile;
+  TProgramRun Run;
+  std::FILE* Pipe = popen(Command.c_str(), "r");
+  if (!Pipe) return Run;
+  Run.Out = ReadAll(Pipe);
+  const int Status = pclose(Pipe);
+  Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  if (std::FILE* Err = std::fopen(ErrFile.c_str(), "r")) {
+    Run.Err = ReadAll(Err);
+    std::fclose(Err);
+  }
+  return Run;
+}
+
+TEST(Program, ConsoleSimulateSecondsPrintsTheSessionAndExits0) {
+  const TProgramRun Run = RunProgram("--console --simulate --seconds 1");
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+  const std::vector<std::string> Out = LinesOf(Run.Out);
+  ASSERT_GE(Out.size(), 38u) << Run.Out;
+  EXPECT_EQ(Out[0], "I: BtnCreateClick");
+  EXPECT_EQ(Out[37], "I: ReadBufferClick; FDevOK=true. ReadBuffer=Enabled.");
+  EXPECT_NE(Run.Out.find("Buffer: Hello from the simulated bus #"), std::string::npos);
+}
+
+TEST(Program, ConsoleWithoutSimulateRunsOnAMachineWithoutDevices) {
+  const TProgramRun Run = RunProgram("--console --seconds 0");
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+  const std::vector<std::string> Out = LinesOf(Run.Out);
+  ASSERT_GE(Out.size(), 2u) << Run.Out;
+  const std::vector<std::string> After(Out.end() - 5, Out.end());
+  EXPECT_EQ(After, (std::vector<std::string>{"I: BtnOnDeviceChangeClick. HidCtl existing=true", "I: KLVCheckOutByID: false",
+                                             "I: EnumerateStart----", "I: EnumerateFinish----",
+                                             "I: ReadBufferClick; FDevOK=false. ReadBuffer=Disabled."}));
+}
+
+TEST(Program, BadArgumentsSayWhyOnStandardErrorAndExit2) {
+  const TProgramRun Run = RunProgram("--simulated");
+  EXPECT_EQ(Run.ExitCode, 2);
+  EXPECT_EQ(Run.Out, "");
+  EXPECT_NE(Run.Err.find("unknown argument '--simulated'"), std::string::npos) << Run.Err;
+  EXPECT_NE(Run.Err.find("Usage: marvik-hid-tester"), std::string::npos) << Run.Err;
+}
+
+TEST(Program, HelpAndVersionPrintAndExit0) {
+  const TProgramRun Help = RunProgram("--help");
+  EXPECT_EQ(Help.ExitCode, 0);
+  EXPECT_EQ(Help.Out.rfind("Usage: marvik-hid-tester", 0), 0u) << Help.Out;
+  const TProgramRun Version = RunProgram("--version");
+  EXPECT_EQ(Version.ExitCode, 0);
+  EXPECT_EQ(Version.Out.rfind("marvik-hid-tester ", 0), 0u) << Version.Out;
+}
+
+}  // namespace
