@@ -16,6 +16,7 @@
 #include "winapi/kernel32/Kernel32.h"
 #include "winapi/user32/User32.h"
 #include "winapi/loader/Loader.h"
+#include "winapi/version/Version.h"
 #endif
 
 #include "winapi/WideString.h"

@@ -49,6 +49,7 @@ using PBYTE = BYTE*;
 using LPBYTE = BYTE*;
 using PDWORD = DWORD*;
 using LPDWORD = DWORD*;
+using PUINT = UINT*;
 using PULONG = ULONG*;
 using PLONG = LONG*;
 using PUSHORT = USHORT*;

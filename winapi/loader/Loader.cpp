@@ -17,6 +17,7 @@
 #include "winapi/loader/BuiltInModules.h"
 #include "winapi/loader/LoaderSwitches.h"
 #include "winapi/loader/SystemDirectory.h"
+#include "winapi/version/VersionSwitches.h"
 
 namespace {
 
@@ -264,6 +265,7 @@ void ResetLoader() {
   }
   errorMode.store(0);
   SetOsVersion(OsVersion{});
+  ResetHidVersionResource();
 }
 
 }  // namespace winapi

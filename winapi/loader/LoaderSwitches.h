@@ -55,7 +55,8 @@ struct LoadRequest {
 std::optional<LoadRequest> LastLoadRequest();
 
 // Back to the start: only kernel32.dll loaded, nothing missing, statistics cleared, Windows 10,
-// error mode 0, no load request recorded, the search flags supported.
+// error mode 0, no load request recorded, the search flags supported, and HID.dll's own version
+// resource (winapi/version/VersionSwitches.h).
 void ResetLoader();
 
 }  // namespace winapi
