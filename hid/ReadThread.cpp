@@ -8,6 +8,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// The device copies its timing from the controller as it stands, and the controller takes any value.
+// The waits use it within the device's own ranges: a slice of 0 would make the thread spin, and a
+// negative one would be INFINITE and the thread would never see a stop request.
+DWORD SleepSlice(int32_t ThreadSleepTime) {
+  return static_cast<DWORD>(std::clamp<int32_t>(ThreadSleepTime, 10, 10000));
+}
+DWORD PollingPause(int32_t PollingDelayTime) {
+  return static_cast<DWORD>(std::clamp<int32_t>(PollingDelayTime, 0, 10000));
+}
+
+}  // namespace
+
 THidDeviceReadThread::THidDeviceReadThread(bool CreateSuspended)
     : TNamedThread(CreateSuspended, u"THidDeviceReadThread") {
   throw EControllerError(SDirectReadThreadCreation);
@@ -40,17 +54,17 @@ void THidDeviceReadThread::Execute() {
       if (FDevice->ReadFileEx(FReport.data(), static_cast<DWORD>(FReport.size()),
                               &DummyReadCompletion)) {
         do {
-          SleepRet = SleepEx(static_cast<DWORD>(FDevice->ThreadSleepTime()), TRUE);
+          SleepRet = SleepEx(SleepSlice(FDevice->ThreadSleepTime()), TRUE);
         } while (!Terminated() && SleepRet != WAIT_IO_COMPLETION);
         if (Terminated()) break;
         FNumBytesRead = FDevice->HidOverlappedReadResult();
         if (FNumBytesRead > 0) Synchronize(TThreadMethod::Bind<&THidDeviceReadThread::DoData>(this));
-        const int32_t PollingDelayTime = FDevice->PollingDelayTime();
-        if (PollingDelayTime > 0) SleepEx(static_cast<DWORD>(PollingDelayTime), TRUE);
+        const DWORD Pause = PollingPause(FDevice->PollingDelayTime());
+        if (Pause > 0) SleepEx(Pause, TRUE);
       } else {
         FErr = GetLastError();
         Synchronize(TThreadMethod::Bind<&THidDeviceReadThread::DoDataError>(this));
-        SleepEx(static_cast<DWORD>(FDevice->ThreadSleepTime()), TRUE);
+        SleepEx(SleepSlice(FDevice->ThreadSleepTime()), TRUE);
       }
     }
   } catch (...) {
@@ -65,7 +79,7 @@ void THidDeviceReadThread::Execute() {
 void THidDeviceReadThread::CancelPendingRead(DWORD SleepRet) {
   if (SleepRet == WAIT_IO_COMPLETION) return;
   FDevice->CancelIO(omhRead);
-  SleepEx(static_cast<DWORD>(FDevice->ThreadSleepTime()), TRUE);
+  SleepEx(SleepSlice(FDevice->ThreadSleepTime()), TRUE);
 }
 
 // The first byte is the report ID and is not counted in Size. Data points into the thread's buffer,

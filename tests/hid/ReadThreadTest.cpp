@@ -227,6 +227,28 @@ TEST_F(ReadThread, AStopDuringAWaitEndsTheThreadWithItsReadCancelled) {
   EXPECT_TRUE(R.Reports.empty());
 }
 
+// A device copies the controller's timing as it stands, which may be outside the device's ranges; the
+// thread waits within them. A sleep time of -1 taken as it is would be an endless wait that never
+// sees the stop (this test would hang), 0 would spin.
+TEST_F(ReadThread, TimingCopiedFromTheControllerOutsideTheRangesStillStops) {
+  for (int32_t SleepTime : {-1, 0}) {
+    SCOPED_TRACE(SleepTime);
+    Ctl->SetDevThreadSleepTime(SleepTime);
+    Ctl->SetDevPollingDelayTime(-1);
+    THidDevice* Dev = PlugInCheckedOut(WatchedDevice());
+    ASSERT_TRUE(Dev);
+    EXPECT_EQ(Dev->ThreadSleepTime(), SleepTime) << "copied as it stands";
+    TRecorder R;
+    Dev->SetOnData(R.OnData());
+    ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
+    SendReport(Bus().Devices().back(), std::vector<uint8_t>(65, 7));
+    ASSERT_TRUE(PumpUntil([&] { return R.Reports.size() == 1; }));
+    PumpFor(50ms);  // the thread starts its next read and waits
+    Dev->SetOnData(nullptr);
+    EXPECT_EQ(Access::DataThread(*Dev), nullptr);
+  }
+}
+
 TEST_F(ReadThread, AfterAnUnplugTheThreadReportsErrorsUntilStopped) {
   const sim::DeviceId Id = Bus().Plug(Vendor8Device());
   THidDevice* Dev = TakeIn(Id);
