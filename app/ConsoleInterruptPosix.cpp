@@ -17,11 +17,13 @@ namespace {
 
 // The descriptor the handler writes to; -1 while no session waits for a signal.
 std::atomic<int> InterruptFd{-1};
-volatile sig_atomic_t Interrupted = 0;
+std::atomic<bool> Interrupted{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler may only use lock-free atomics");
 
 // Only async-signal-safe work: a flag and one write.
 extern "C" void OnInterrupt(int) {
-  Interrupted = 1;
+  Interrupted = true;
   const int Fd = InterruptFd.load();
   if (Fd < 0) return;
   const std::uint64_t One = 1;
@@ -41,7 +43,7 @@ struct TConsoleInterrupt::TState {
 TConsoleInterrupt::TConsoleInterrupt() : FState(std::make_unique<TState>()) {
   FState->WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (FState->WakeFd < 0) throw Exception(u"Cannot create the console's interrupt descriptor");
-  Interrupted = 0;
+  Interrupted = false;
   InterruptFd = FState->WakeFd;
   struct sigaction Action {};
   Action.sa_handler = &OnInterrupt;
@@ -73,7 +75,7 @@ bool TConsoleInterrupt::Wait(std::optional<int> Seconds) {
     pollfd Fd{FState->WakeFd, POLLIN, 0};
     const int Ready = poll(&Fd, 1, Timeout);
     if (Ready < 0 && errno == EINTR) continue;
-    if (Ready > 0) return Interrupted != 0;
+    if (Ready > 0) return Interrupted.load();
   }
 }
 

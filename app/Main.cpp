@@ -249,7 +249,7 @@ bool TFrmMain::HidDeviceEnumerate(THidDevice* HidDev, int) {
 
 // Runs on the main thread: the read thread hands each report over and waits.
 void TFrmMain::ReadBuffer(THidDevice* HidDev, std::uint8_t, const void* Data, std::uint16_t Size) {
-  const std::string Report(static_cast<const char*>(Data), Size);
+  const std::string Report = Size > 0 ? std::string(static_cast<const char*>(Data), Size) : std::string();
   if (!HidDev) {
     Log(u"E: ReadBuffer. HidDev not assigned.");
     return;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,9 +191,10 @@ TEST(TesterWindow, ACheckBoxClickChangesItsState) {
   EXPECT_EQ(std::wstring(Text), L"I: Handled=false");
 }
 
-// The four steps on a machine without the watched device (Wine's HID services present none): the
-// lines of the log are exactly these, but for the system's text after "E: GetLastError: ", which is
-// whatever the tester's last system call left there.
+// The four steps on a machine without the watched device: Wine's HID services present their own
+// virtual devices (a mouse and a keyboard here), which "3. Enumerate" lists. The lines are exactly the
+// tester's, but for the system's text after "E: GetLastError: " (whatever the tester's last system
+// call left there) and the names of the devices listed.
 TEST(TesterWindow, TheFourStepsWithoutTheWatchedDeviceThenCloseWithExitCode0) {
   TTester Tester;
   ASSERT_NE(Tester.Window(), nullptr);
@@ -212,20 +214,28 @@ TEST(TesterWindow, TheFourStepsWithoutTheWatchedDeviceThenCloseWithExitCode0) {
   for (std::size_t Break; (Break = Rest.find(L"\r\n")) != std::wstring::npos; Rest.erase(0, Break + 2))
     Lines.push_back(Rest.substr(0, Break));
   Lines.push_back(Rest);
+  SCOPED_TRACE("log: " + testing::PrintToString(Lines));
 
-  const std::vector<std::wstring> Steps = {
-      L"I: BtnOnDeviceChangeClick. HidCtl existing=true", L"I: KLVCheckOutByID: false", L"I: EnumerateStart----",
-      L"I: EnumerateFinish----", L"I: ReadBufferClick; FDevOK=false. ReadBuffer=Disabled."};
-  ASSERT_GE(Lines.size(), 2 + Steps.size()) << "log: " << testing::PrintToString(Lines);
+  ASSERT_GE(Lines.size(), 7u);
   EXPECT_EQ(Lines[0], L"I: BtnCreateClick");
   EXPECT_EQ(Lines[1].rfind(L"E: GetLastError: ", 0), 0u);
-  // The system's text may end with a line break: then one empty line follows it, and nothing else.
-  const std::size_t StepsAt = Lines.size() - Steps.size();
-  EXPECT_LE(StepsAt, 3u) << "log: " << testing::PrintToString(Lines);
-  if (StepsAt == 3) {
-    EXPECT_EQ(Lines[2], L"");
+  // The system's text may end with a line break: then one empty line follows it.
+  std::size_t Next = Lines[2].empty() ? 3 : 2;
+  const std::vector<std::wstring> Hooked = {L"I: BtnOnDeviceChangeClick. HidCtl existing=true",
+                                            L"I: KLVCheckOutByID: false", L"I: EnumerateStart----"};
+  ASSERT_GE(Lines.size(), Next + Hooked.size() + 2);
+  EXPECT_EQ(std::vector<std::wstring>(Lines.begin() + static_cast<std::ptrdiff_t>(Next),
+                                      Lines.begin() + static_cast<std::ptrdiff_t>(Next + Hooked.size())),
+            Hooked);
+  Next += Hooked.size();
+  // Product name, product ID in decimal, vendor name; never the watched device.
+  const std::wregex Listed(L"I: [^\t]*\t[0-9]+\t[^\t]*");
+  for (; Next < Lines.size() - 2; ++Next) {
+    EXPECT_TRUE(std::regex_match(Lines[Next], Listed)) << testing::PrintToString(Lines[Next]);
+    EXPECT_EQ(Lines[Next].find(L"\t65042\t"), std::wstring::npos);
   }
-  EXPECT_EQ(std::vector<std::wstring>(Lines.begin() + static_cast<std::ptrdiff_t>(StepsAt), Lines.end()), Steps);
+  EXPECT_EQ(std::vector<std::wstring>(Lines.end() - 2, Lines.end()),
+            (std::vector<std::wstring>{L"I: EnumerateFinish----", L"I: ReadBufferClick; FDevOK=false. ReadBuffer=Disabled."}));
 
   PostMessageW(Tester.Child(L"Close"), BM_CLICK, 0, 0);
   EXPECT_EQ(Tester.ExitCode(), 0u);
