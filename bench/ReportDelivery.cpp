@@ -24,7 +24,11 @@
 //   allocs_per_report   heap allocations in the window (all threads, the generator's too) / delivered
 // A comment line before each result splits the allocations by thread and gives the main thread's CPU.
 //
-// Usage: report_delivery [--seconds N]   (each case's sending time, default 3)
+// Usage: report_delivery [--seconds N] [--sleep-ms N]
+//   --seconds    each case's sending time (default 3)
+//   --sleep-ms   the read thread's wait slice, ThreadSleepTime (default the controller's). A report
+//                must wake the thread at once whatever the slice; a long slice shows any wake-up
+//                that is missed as a stall of that length.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -233,7 +237,7 @@ bool PumpUntil(TDone Done, std::chrono::milliseconds Deadline = 10s) {
 }
 
 int Usage(const char* Program) {
-  std::fprintf(stderr, "usage: %s [--seconds N]   (sending time of each case, default 3)\n", Program);
+  std::fprintf(stderr, "usage: %s [--seconds N] [--sleep-ms N]\n", Program);
   return 2;
 }
 
@@ -241,12 +245,17 @@ int Usage(const char* Program) {
 
 int main(int argc, char** argv) {
   double Seconds = 3;
+  long SleepMs = 0;  // 0: the controller's default
   for (int I = 1; I < argc; ++I) {
     const std::string Arg = argv[I];
     if (Arg == "--seconds" && I + 1 < argc) {
       char* Rest = nullptr;
       Seconds = std::strtod(argv[++I], &Rest);
       if (*Rest != '\0' || !(Seconds > 0) || Seconds > 3600) return Usage(argv[0]);
+    } else if (Arg == "--sleep-ms" && I + 1 < argc) {
+      char* Rest = nullptr;
+      SleepMs = std::strtol(argv[++I], &Rest, 10);
+      if (*Rest != '\0' || SleepMs < 10 || SleepMs > 10000) return Usage(argv[0]);
     } else {
       return Usage(argv[0]);
     }
@@ -261,6 +270,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "report_delivery: the simulated device could not be checked out\n");
     return 1;
   }
+
+  if (SleepMs != 0) Dev->SetThreadSleepTime(static_cast<int32_t>(SleepMs));
 
   TReceiver R;
   TThreadSlots Slots;
