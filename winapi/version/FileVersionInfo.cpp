@@ -2,7 +2,8 @@
 // switch that chooses the HID library's resource.
 //
 // The resource is laid out once, when it is chosen, so every call copies the same bytes. A mutex
-// guards the choice: tests switch on one thread while the code under test may read on another.
+// guards the choice and the record of requests: tests switch and look on one thread while the code
+// under test may read on another.
 #include "winapi/version/Version.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ constexpr std::u16string_view HidLibraryName = u"HID.dll";
 struct ResourceState {
   std::mutex Lock;
   std::optional<std::vector<BYTE>> Bytes = winapi::LayOutVersionResource(winapi::DefaultHidVersionResource());
+  std::vector<std::u16string> Requests;
 };
 
 ResourceState& State() {
@@ -57,12 +59,13 @@ std::optional<std::vector<BYTE>> ResourceOf(LPCWSTR fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::nullopt;
   }
+  ResourceState& state = State();
+  std::lock_guard lock(state.Lock);
+  state.Requests.emplace_back(fileName);
   if (!NamesHidLibrary(fileName)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return std::nullopt;
   }
-  ResourceState& state = State();
-  std::lock_guard lock(state.Lock);
   if (!state.Bytes) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
   return state.Bytes;
 }
@@ -103,6 +106,15 @@ void SetHidVersionResource(const std::optional<VersionResource>& resource) {
   state.Bytes = std::move(bytes);
 }
 
-void ResetHidVersionResource() { SetHidVersionResource(DefaultHidVersionResource()); }
+std::vector<std::u16string> VersionInfoRequests() {
+  std::lock_guard lock(State().Lock);
+  return State().Requests;
+}
+
+void ResetHidVersionResource() {
+  SetHidVersionResource(DefaultHidVersionResource());
+  std::lock_guard lock(State().Lock);
+  State().Requests.clear();
+}
 
 }  // namespace winapi

@@ -3,8 +3,9 @@
 // Code that reads a version resource has to cope with what systems actually ship: string blocks for
 // other languages and code pages than it expects, no string blocks, no version resource at all. These
 // switches give the HID class library such a resource, described by its contents; the version
-// services lay it out as a module's VS_VERSIONINFO. winapi::ResetLoader() restores the default, as
-// it does the loader's own switches. Not part of the Win32 API.
+// services lay it out as a module's VS_VERSIONINFO. Tests can also see which file names were asked
+// for. winapi::ResetLoader() restores the default, as it does the loader's own switches. Not part of
+// the Win32 API.
 #pragma once
 
 #include <optional>
@@ -39,7 +40,11 @@ VersionResource DefaultHidVersionResource();
 // contents that do not fit the 16-bit block lengths.
 void SetHidVersionResource(const std::optional<VersionResource>& resource);
 
-// Back to DefaultHidVersionResource().
+// The file names GetFileVersionInfoSizeW and GetFileVersionInfoW were asked for since the last reset,
+// in order, as the caller passed them.
+std::vector<std::u16string> VersionInfoRequests();
+
+// Back to DefaultHidVersionResource(), with no requests recorded.
 void ResetHidVersionResource();
 
 }  // namespace winapi

@@ -265,4 +265,13 @@ TEST_F(VersionResource, OtherNamesAndPathsAreNotTheLibrary) {
   EXPECT_GT(GetFileVersionInfoSizeW(WStr(u"C:/Windows/System32/hid.dll"), nullptr), 0u);
 }
 
+TEST_F(VersionResource, RequestsAreRecordedAsPassedUntilTheReset) {
+  std::vector<BYTE> buffer(16);
+  GetFileVersionInfoSizeW(WStr(u"hid.DLL"), nullptr);
+  GetFileVersionInfoW(WStr(u"nosuchfile.dll"), 0, 16, buffer.data());
+  EXPECT_EQ(winapi::VersionInfoRequests(), (std::vector<std::u16string>{u"hid.DLL", u"nosuchfile.dll"}));
+  winapi::ResetLoader();
+  EXPECT_TRUE(winapi::VersionInfoRequests().empty());
+}
+
 }  // namespace
