@@ -116,7 +116,13 @@ TEST_F(Console, RunsTheFourStepsAndPrintsTheLogAndEveryShownReport) {
 
 TEST_F(Console, CtrlCEndsASessionWithoutLimitThroughClose) {
   std::thread User([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Once the session has taken Ctrl-C over, and a little later, as a user would.
+    struct sigaction Current {};
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      sigaction(SIGINT, nullptr, &Current);
+    } while (Current.sa_handler == SIG_DFL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(getpid(), SIGINT);
   });
   const TSession Session = Run(std::nullopt);
