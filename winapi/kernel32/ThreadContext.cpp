@@ -161,23 +161,26 @@ DWORD ThreadContext::WaitLoop(std::optional<Clock::time_point> deadline, bool al
 void ThreadContext::PollOnce(int timeoutMs) {
   // The snapshot keeps every source, and so its fd, alive while poll looks at it, even if another
   // thread removes it meanwhile.
-  std::vector<std::shared_ptr<PollSource>> sources;
+  std::vector<std::shared_ptr<PollSource>>& sources = pollSnapshot_;
   {
     std::lock_guard lock(mutex_);
-    sources = sources_;
+    sources.assign(sources_.begin(), sources_.end());
   }
-  std::vector<pollfd> fds;
-  fds.reserve(sources.size() + 1);
+  std::vector<pollfd>& fds = pollFds_;
+  fds.clear();
   fds.push_back(pollfd{wakeFd_, POLLIN, 0});
   for (const auto& source : sources) fds.push_back(pollfd{source->Fd(), source->Events(), 0});
 
-  int ready = poll(fds.data(), fds.size(), timeoutMs);
-  if (ready <= 0) return;  // time is up, or a signal: the caller looks again
-  if (fds[0].revents) DrainWakeFd();
-  for (size_t i = 0; i < sources.size(); ++i) {
-    short revents = fds[i + 1].revents;
-    if (revents && IsRegistered(*sources[i])) sources[i]->OnReady(revents);
+  const int ready = poll(fds.data(), fds.size(), timeoutMs);
+  if (ready > 0) {  // else time is up, or a signal: the caller looks again
+    if (fds[0].revents) DrainWakeFd();
+    for (size_t i = 0; i < sources.size(); ++i) {
+      const short revents = fds[i + 1].revents;
+      if (revents && IsRegistered(*sources[i])) sources[i]->OnReady(revents);
+    }
   }
+  // The snapshot must not keep sources alive beyond the wait; the storage stays.
+  sources.clear();
 }
 
 bool ThreadContext::RunApcs() {

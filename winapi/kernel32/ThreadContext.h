@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <vector>
 
 #include "winapi/base/WinTypes.h"
@@ -110,6 +111,9 @@ private:
   std::deque<Apc> apcs_;
   std::vector<std::shared_ptr<PollSource>> sources_;
   std::vector<std::shared_ptr<IoRequest>> requests_;
+  // PollOnce's working storage, used by the owning thread only; kept so that a wait allocates nothing.
+  std::vector<std::shared_ptr<PollSource>> pollSnapshot_;
+  std::vector<pollfd> pollFds_;
 };
 
 }  // namespace winapi
