@@ -320,6 +320,12 @@ private:
   bool CheckThisOut(THidDevice*& HidDev, int32_t Idx, bool Check);
   // Runs Check on a device that is not checked out, marked enumerated for the call.
   bool AskCallback(THidDevice* HidDev, THidCheckCallback Check);
+  // The walks every search and count makes: the first entry for which Criterion(entry) holds and
+  // CheckThisOut succeeds; the plugged-in entries for which it holds.
+  template <class TCriterion>
+  bool CheckOutWhere(THidDevice*& HidDev, TCriterion Criterion);
+  template <class TCriterion>
+  int32_t CountWhere(TCriterion Criterion);
   static void CloseAllFiles(THidDevice* HidDev) noexcept;
 
   GUID FHidGuid{};

@@ -78,12 +78,28 @@ bool THidDeviceController::AskCallback(THidDevice* HidDev, THidCheckCallback Che
   return Selected;
 }
 
-bool THidDeviceController::CheckOut(THidDevice*& HidDev) {
+template <class TCriterion>
+bool THidDeviceController::CheckOutWhere(THidDevice*& HidDev, TCriterion Criterion) {
   HidDev = nullptr;
   const int32_t Count = static_cast<int32_t>(FList.size());
   for (int32_t I = 0; I < Count; ++I)
-    if (CheckThisOut(HidDev, I, true)) return true;
+    if (CheckThisOut(HidDev, I, Criterion(*FList[static_cast<std::size_t>(I)]))) return true;
   return false;
+}
+
+template <class TCriterion>
+int32_t THidDeviceController::CountWhere(TCriterion Criterion) {
+  int32_t Result = 0;
+  const int32_t Count = static_cast<int32_t>(FList.size());
+  for (int32_t I = 0; I < Count; ++I) {
+    THidDevice& Entry = *FList[static_cast<std::size_t>(I)];
+    if (Entry.FIsPluggedIn && Criterion(Entry)) ++Result;
+  }
+  return Result;
+}
+
+bool THidDeviceController::CheckOut(THidDevice*& HidDev) {
+  return CheckOutWhere(HidDev, [](THidDevice&) { return true; });
 }
 
 bool THidDeviceController::CheckOutByIndex(THidDevice*& HidDev, int32_t Idx) {
@@ -93,45 +109,29 @@ bool THidDeviceController::CheckOutByIndex(THidDevice*& HidDev, int32_t Idx) {
 }
 
 bool THidDeviceController::CheckOutByID(THidDevice*& HidDev, int32_t Vid, int32_t Pid) {
-  HidDev = nullptr;
-  const int32_t Count = static_cast<int32_t>(FList.size());
-  for (int32_t I = 0; I < Count; ++I)
-    if (CheckThisOut(HidDev, I, MatchesID(*FList[static_cast<std::size_t>(I)], Vid, Pid)))
-      return true;
-  return false;
+  return CheckOutWhere(HidDev, [=](THidDevice& Entry) { return MatchesID(Entry, Vid, Pid); });
 }
 
 bool THidDeviceController::CheckOutByProductName(THidDevice*& HidDev,
                                                  const std::u16string& ProductName) {
   HidDev = nullptr;
   if (ProductName.empty()) return false;
-  const int32_t Count = static_cast<int32_t>(FList.size());
-  for (int32_t I = 0; I < Count; ++I)
-    if (CheckThisOut(HidDev, I, FList[static_cast<std::size_t>(I)]->ProductName() == ProductName))
-      return true;
-  return false;
+  return CheckOutWhere(HidDev,
+                       [&](THidDevice& Entry) { return Entry.ProductName() == ProductName; });
 }
 
 bool THidDeviceController::CheckOutByVendorName(THidDevice*& HidDev,
                                                 const std::u16string& VendorName) {
   HidDev = nullptr;
   if (VendorName.empty()) return false;
-  const int32_t Count = static_cast<int32_t>(FList.size());
-  for (int32_t I = 0; I < Count; ++I)
-    if (CheckThisOut(HidDev, I, FList[static_cast<std::size_t>(I)]->VendorName() == VendorName))
-      return true;
-  return false;
+  return CheckOutWhere(HidDev, [&](THidDevice& Entry) { return Entry.VendorName() == VendorName; });
 }
 
 bool THidDeviceController::CheckOutByClass(THidDevice*& HidDev, const std::u16string& ClassName) {
   HidDev = nullptr;
   if (ClassName.empty()) return false;
-  const int32_t Count = static_cast<int32_t>(FList.size());
-  for (int32_t I = 0; I < Count; ++I)
-    if (CheckThisOut(HidDev, I,
-                     FList[static_cast<std::size_t>(I)]->PnPInfo()->ClassDescr() == ClassName))
-      return true;
-  return false;
+  return CheckOutWhere(
+      HidDev, [&](THidDevice& Entry) { return Entry.PnPInfo()->ClassDescr() == ClassName; });
 }
 
 // The callback is asked only for entries not checked out; a refused entry is closed again.
@@ -166,55 +166,27 @@ void THidDeviceController::CheckIn(THidDevice*& HidDev) {
 }
 
 int32_t THidDeviceController::CountByID(int32_t Vid, int32_t Pid) {
-  int32_t Result = 0;
-  const int32_t Count = static_cast<int32_t>(FList.size());
-  for (int32_t I = 0; I < Count; ++I) {
-    const THidDevice* Entry = FList[static_cast<std::size_t>(I)];
-    if (Entry->FIsPluggedIn && MatchesID(*Entry, Vid, Pid)) ++Result;
-  }
-  return Result;
+  return CountWhere([=](THidDevice& Entry) { return MatchesID(Entry, Vid, Pid); });
 }
 
 int32_t THidDeviceController::CountByProductName(const std::u16string& ProductName) {
-  int32_t Result = 0;
-  const int32_t Count = static_cast<int32_t>(FList.size());
-  for (int32_t I = 0; I < Count; ++I) {
-    THidDevice* Entry = FList[static_cast<std::size_t>(I)];
-    if (Entry->FIsPluggedIn && Entry->ProductName() == ProductName) ++Result;
-  }
-  return Result;
+  return CountWhere([&](THidDevice& Entry) { return Entry.ProductName() == ProductName; });
 }
 
 int32_t THidDeviceController::CountByVendorName(const std::u16string& VendorName) {
-  int32_t Result = 0;
-  const int32_t Count = static_cast<int32_t>(FList.size());
-  for (int32_t I = 0; I < Count; ++I) {
-    THidDevice* Entry = FList[static_cast<std::size_t>(I)];
-    if (Entry->FIsPluggedIn && Entry->VendorName() == VendorName) ++Result;
-  }
-  return Result;
+  return CountWhere([&](THidDevice& Entry) { return Entry.VendorName() == VendorName; });
 }
 
 int32_t THidDeviceController::CountByClass(const std::u16string& ClassName) {
-  int32_t Result = 0;
-  const int32_t Count = static_cast<int32_t>(FList.size());
-  for (int32_t I = 0; I < Count; ++I) {
-    const THidDevice* Entry = FList[static_cast<std::size_t>(I)];
-    if (Entry->FIsPluggedIn && Entry->PnPInfo()->ClassDescr() == ClassName) ++Result;
-  }
-  return Result;
+  return CountWhere([&](THidDevice& Entry) { return Entry.PnPInfo()->ClassDescr() == ClassName; });
 }
 
 // Every plugged-in entry is asked, lent or not; the handles of entries not checked out are closed
 // after the call, whatever it answered.
 int32_t THidDeviceController::CountByCallback(THidCheckCallback Check) {
-  int32_t Result = 0;
-  const int32_t Count = static_cast<int32_t>(FList.size());
-  for (int32_t I = 0; I < Count; ++I) {
-    THidDevice* Entry = FList[static_cast<std::size_t>(I)];
-    if (!Entry->FIsPluggedIn) continue;
-    if (AskCallback(Entry, Check)) ++Result;
-    if (!Entry->FIsCheckedOut) CloseAllFiles(Entry);
-  }
-  return Result;
+  return CountWhere([&](THidDevice& Entry) {
+    const bool Selected = AskCallback(&Entry, Check);
+    if (!Entry.FIsCheckedOut) CloseAllFiles(&Entry);
+    return Selected;
+  });
 }
