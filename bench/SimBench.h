@@ -9,28 +9,10 @@
 #include <vector>
 
 #include "winapi/loader/LoaderSwitches.h"
+#include "winapi/sim/SampleDescriptors.h"
 #include "winapi/sim/SimBus.h"
 
 namespace bench {
-
-// Vendor-defined collection with 64-byte input, output and feature reports and no report IDs: every
-// report is 65 bytes with byte 0 = 0.
-inline const std::vector<uint8_t> kVendor64 = {
-    0x06, 0x00, 0xFF,  // Usage Page (Vendor 0xFF00)
-    0x09, 0x01,        // Usage (1)
-    0xA1, 0x01,        // Collection (Application)
-    0x15, 0x00,        //   Logical Minimum (0)
-    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
-    0x75, 0x08,        //   Report Size (8)
-    0x95, 0x40,        //   Report Count (64)
-    0x09, 0x02,        //   Usage (2)
-    0x81, 0x02,        //   Input (Data, Variable, Absolute)
-    0x09, 0x03,        //   Usage (3)
-    0x91, 0x02,        //   Output (Data, Variable, Absolute)
-    0x09, 0x04,        //   Usage (4)
-    0xB1, 0x02,        //   Feature (Data, Variable, Absolute)
-    0xC0,              // End Collection
-};
 
 // A vendor-defined 64-byte device with all three strings; Index makes the serial number unique.
 inline sim::DeviceSpec Vendor64Device(uint32_t Index = 0) {
@@ -43,7 +25,7 @@ inline sim::DeviceSpec Vendor64Device(uint32_t Index = 0) {
   const std::string Serial = "SN-" + std::to_string(Index);
   Spec.SerialNumber.assign(Serial.begin(), Serial.end());
   Spec.LanguageIDs = {0x0409};
-  Spec.ReportDescriptor = kVendor64;
+  Spec.ReportDescriptor = sim::VendorDescriptor();
   return Spec;
 }
 

@@ -23,34 +23,13 @@
 #include "ui/headless/Headless.h"
 #include "winapi/Windows.h"
 #include "winapi/loader/LoaderSwitches.h"
+#include "winapi/sim/SampleDescriptors.h"
 #include "winapi/sim/SimBus.h"
 
 namespace e2e {
 
 using Lines = std::vector<std::u16string>;
 namespace hl = ui::headless;
-
-// Vendor-defined collection with an input report of InputBytes bytes after the report-ID byte (no
-// report IDs) and 64-byte output and feature reports.
-inline std::vector<std::uint8_t> VendorDescriptor(std::uint8_t InputBytes) {
-  return {
-      0x06, 0x00, 0xFF,        // Usage Page (Vendor 0xFF00)
-      0x09, 0x01,              // Usage (1)
-      0xA1, 0x01,              // Collection (Application)
-      0x15, 0x00,              //   Logical Minimum (0)
-      0x26, 0xFF, 0x00,        //   Logical Maximum (255)
-      0x75, 0x08,              //   Report Size (8)
-      0x95, InputBytes,        //   Report Count (InputBytes)
-      0x09, 0x02,              //   Usage (2)
-      0x81, 0x02,              //   Input (Data, Variable, Absolute)
-      0x95, 0x40,              //   Report Count (64)
-      0x09, 0x03,              //   Usage (3)
-      0x91, 0x02,              //   Output (Data, Variable, Absolute)
-      0x09, 0x04,              //   Usage (4)
-      0xB1, 0x02,              //   Feature (Data, Variable, Absolute)
-      0xC0,                    // End Collection
-  };
-}
 
 // The tester's watched device: vendor 1240, product 65042, 64-byte input reports.
 inline sim::DeviceSpec WatchedDevice(std::uint8_t InputBytes = 64) {
@@ -62,7 +41,7 @@ inline sim::DeviceSpec WatchedDevice(std::uint8_t InputBytes = 64) {
   Spec.Product = u"Test Board";
   Spec.SerialNumber = u"SN-0001";
   Spec.LanguageIDs = {0x0409};
-  Spec.ReportDescriptor = VendorDescriptor(InputBytes);
+  Spec.ReportDescriptor = sim::VendorDescriptor(InputBytes);
   return Spec;
 }
 
@@ -74,7 +53,7 @@ inline sim::DeviceSpec OtherDevice(std::uint16_t ProductID = 0x0101) {
   Spec.Manufacturer = u"Other Maker";
   Spec.Product = u"Other Device";
   Spec.LanguageIDs = {0x0409};
-  Spec.ReportDescriptor = VendorDescriptor(8);
+  Spec.ReportDescriptor = sim::VendorDescriptor(8);
   return Spec;
 }
 

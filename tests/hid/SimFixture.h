@@ -16,6 +16,7 @@
 #include "platform/SetupApi.h"
 #include "tests/hid/HidTestAccess.h"
 #include "winapi/loader/LoaderSwitches.h"
+#include "winapi/sim/SampleDescriptors.h"
 #include "winapi/sim/SimBus.h"
 
 namespace hid_test {
@@ -24,53 +25,10 @@ using Access = THidControllerTestAccess;
 
 // Vendor-defined collection with 64-byte input, output and feature reports and no report IDs: every
 // report is 65 bytes with byte 0 = 0.
-inline const std::vector<uint8_t> kVendor64 = {
-    0x06, 0x00, 0xFF,  // Usage Page (Vendor 0xFF00)
-    0x09, 0x01,        // Usage (1)
-    0xA1, 0x01,        // Collection (Application)
-    0x15, 0x00,        //   Logical Minimum (0)
-    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
-    0x75, 0x08,        //   Report Size (8)
-    0x95, 0x40,        //   Report Count (64)
-    0x09, 0x02,        //   Usage (2)
-    0x81, 0x02,        //   Input (Data, Variable, Absolute)
-    0x09, 0x03,        //   Usage (3)
-    0x91, 0x02,        //   Output (Data, Variable, Absolute)
-    0x09, 0x04,        //   Usage (4)
-    0xB1, 0x02,        //   Feature (Data, Variable, Absolute)
-    0xC0,              // End Collection
-};
+inline const std::vector<uint8_t> kVendor64 = sim::VendorDescriptor(64);
 
-// Mouse: an application collection holding a physical one (two link-collection nodes); input =
-// three buttons and five bits of padding, X and Y (-127..127): 4 bytes with the report-ID byte 0.
-inline const std::vector<uint8_t> kMouse = {
-    0x05, 0x01,  // Usage Page (Generic Desktop)
-    0x09, 0x02,  // Usage (Mouse)
-    0xA1, 0x01,  // Collection (Application)
-    0x09, 0x01,  //   Usage (Pointer)
-    0xA1, 0x00,  //   Collection (Physical)
-    0x05, 0x09,  //     Usage Page (Button)
-    0x19, 0x01,  //     Usage Minimum (1)
-    0x29, 0x03,  //     Usage Maximum (3)
-    0x15, 0x00,  //     Logical Minimum (0)
-    0x25, 0x01,  //     Logical Maximum (1)
-    0x95, 0x03,  //     Report Count (3)
-    0x75, 0x01,  //     Report Size (1)
-    0x81, 0x02,  //     Input (Data, Variable, Absolute)
-    0x95, 0x01,  //     Report Count (1)
-    0x75, 0x05,  //     Report Size (5)
-    0x81, 0x01,  //     Input (Constant)
-    0x05, 0x01,  //     Usage Page (Generic Desktop)
-    0x09, 0x30,  //     Usage (X)
-    0x09, 0x31,  //     Usage (Y)
-    0x15, 0x81,  //     Logical Minimum (-127)
-    0x25, 0x7F,  //     Logical Maximum (127)
-    0x75, 0x08,  //     Report Size (8)
-    0x95, 0x02,  //     Report Count (2)
-    0x81, 0x06,  //     Input (Data, Variable, Relative)
-    0xC0,        //   End Collection
-    0xC0,        // End Collection
-};
+// Mouse: two link-collection nodes; input = 4 bytes with the report-ID byte 0.
+inline const std::vector<uint8_t>& kMouse = sim::MouseDescriptor();
 
 // The tester's watched device: vendor 0x04D8, product 0xFE12, with all three strings and US English.
 inline sim::DeviceSpec WatchedDevice() {
