@@ -22,7 +22,12 @@ struct TRecorder {
   void DataError(THidDevice*, uint32_t) {}
 };
 
-using Device = HidSimTest;
+// The recorder outlives the controller, which the fixture frees after the test: freeing it unplugs
+// the lent devices and stops their read threads, which may still call the recorder's handlers.
+class Device : public HidSimTest {
+protected:
+  TRecorder R;
+};
 
 TEST_F(Device, CannotBeCreatedDirectly) {
   try {
@@ -62,7 +67,6 @@ TEST_F(Device, ConstructionReadsTheAttributesAndLeavesNoHandleOpen) {
 
 // The device starts with the controller's defaults, copied without its own range checks.
 TEST_F(Device, StartsWithTheControllersDefaults) {
-  TRecorder R;
   Ctl->SetOnDeviceData(THidDataEvent::Bind<&TRecorder::Data>(&R));
   Ctl->SetOnDeviceUnplug(THidPlugEvent::Bind<&TRecorder::Unplug>(&R));
   Ctl->SetOnDeviceDataError(THidDataErrorEvent::Bind<&TRecorder::DataError>(&R));
@@ -218,7 +222,6 @@ TEST_F(Device, HandlesOpenOnlyWhileTheDeviceIsAccessible) {
 }
 
 TEST_F(Device, UnplugClosesEverythingAndFiresItsHandlerOnce) {
-  TRecorder R;
   const sim::DeviceId Id = Bus().Plug(WatchedDevice());
   THidDevice* Dev = TakeIn(Id);
   ASSERT_TRUE(Dev);
@@ -275,7 +278,6 @@ TEST_F(Device, CheckOutMovesOneCountAndRefusesWhatCannotBeLent) {
 // Freeing a lent device gives the controller a fresh, checked-in object for the same interface at
 // the same place, which keeps the handlers and timing of the old one and nothing else.
 TEST_F(Device, FreeingACheckedOutDeviceReplacesItAtTheSameIndex) {
-  TRecorder R;
   PlugIn(MouseDevice());
   const sim::DeviceId Id = Bus().Plug(WatchedDevice());
   THidDevice* Dev = TakeIn(Id);

@@ -90,7 +90,12 @@ void SendReport(sim::DeviceId Id, const std::vector<uint8_t>& Report) {
   sim::Bus::Instance().SendInput(Id, Report);
 }
 
-using ReadThread = HidSimTest;
+// The recorder outlives the controller, which the fixture frees after the test: freeing it unplugs
+// the lent devices and stops their read threads, which may still call the recorder's handlers.
+class ReadThread : public HidSimTest {
+protected:
+  TRecorder R;
+};
 
 TEST_F(ReadThread, CannotBeCreatedDirectly) {
   try {
@@ -105,7 +110,6 @@ TEST_F(ReadThread, DeliversTheReportIdAndTheBytesAfterIt) {
   const sim::DeviceId Id = Bus().Plug(Vendor8Device());
   THidDevice* Dev = TakeIn(Id);
   ASSERT_TRUE(Dev && Dev->CheckOut());
-  TRecorder R;
   Dev->SetOnData(R.OnData());
   THidDeviceReadThread* Thread = Access::DataThread(*Dev);
   ASSERT_TRUE(Thread);
@@ -127,7 +131,6 @@ TEST_F(ReadThread, DeliversTheReportIdAndTheBytesAfterIt) {
 TEST_F(ReadThread, SizeCountsTheBytesReadAfterTheReportId) {
   THidDevice* Dev = PlugInCheckedOut(Vendor8Device());
   ASSERT_TRUE(Dev);
-  TRecorder R;
   Dev->SetOnData(R.OnData());
   Access::EndThread(*Dev);
   THidDeviceReadThread& Thread = *Access::DataThread(*Dev);
@@ -149,7 +152,6 @@ TEST_F(ReadThread, SizeCountsTheBytesReadAfterTheReportId) {
 }
 
 TEST_F(ReadThread, StartsOnlyForACheckedOutDeviceWithReadWriteAccess) {
-  TRecorder R;
   THidDevice* Plain = PlugIn(WatchedDevice());
   sim::DeviceSpec QueryOnlySpec = MouseDevice();
   QueryOnlySpec.Faults.ReadWriteOpenFails = true;
@@ -170,7 +172,6 @@ TEST_F(ReadThread, AnotherHandlerKeepsTheThreadAndNoHandlerFreesIt) {
   const sim::DeviceId Id = Bus().Plug(Vendor8Device());
   THidDevice* Dev = TakeIn(Id);
   ASSERT_TRUE(Dev && Dev->CheckOut());
-  TRecorder R;
   Dev->SetOnData(R.OnData());
   THidDeviceReadThread* Thread = Access::DataThread(*Dev);
   ASSERT_TRUE(Thread);
@@ -211,7 +212,6 @@ TEST_F(ReadThread, AStopDuringAWaitEndsTheThreadWithItsReadCancelled) {
   THidDevice* Dev = PlugInCheckedOut(WatchedDevice());
   ASSERT_TRUE(Dev);
   Dev->SetThreadSleepTime(20);
-  TRecorder R;
   Dev->SetOnData(R.OnData());
   // The record is the thread's while it runs: the test watches the handle the thread opens, then
   // gives it time to start its read.
@@ -254,7 +254,6 @@ TEST_F(ReadThread, AfterAnUnplugTheThreadReportsErrorsUntilStopped) {
   THidDevice* Dev = TakeIn(Id);
   ASSERT_TRUE(Dev && Dev->CheckOut());
   Dev->SetThreadSleepTime(10);
-  TRecorder R;
   Dev->SetOnDataError(R.OnDataError());
   Dev->SetOnData(R.OnData());
   ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
@@ -277,7 +276,6 @@ TEST_F(ReadThread, AnExceptionFromTheHandlerEndsTheThreadWhichIsKeptUntilStopped
   const sim::DeviceId Id = Bus().Plug(Vendor8Device());
   THidDevice* Dev = TakeIn(Id);
   ASSERT_TRUE(Dev && Dev->CheckOut());
-  TRecorder R;
   Dev->SetOnData(R.OnThrowing());
   THidDeviceReadThread* Thread = Access::DataThread(*Dev);
   ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
@@ -305,7 +303,6 @@ TEST_F(ReadThread, EveryReportArrivesOnceAndInOrder) {
   // Room for every report even if the reader fell behind completely.
   Dev->SetNumOverlappedBuffers(512);
   ASSERT_EQ(Dev->NumOverlappedBuffers(), 512);
-  TRecorder R;
   Dev->SetOnData(R.OnData());
 
   sim::ReportGenerator Generator;
