@@ -6,6 +6,7 @@
 
 #include "winapi/base/WinError.h"
 #include "winapi/kernel32/LastError.h"
+#include "winapi/kernel32/LocaleFormats.h"
 
 namespace {
 
@@ -113,14 +114,23 @@ int Fail(DWORD error) {
 
 int WINAPI GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData) {
   if (cchData < 0 || (cchData > 0 && !lpLCData)) return Fail(ERROR_INVALID_PARAMETER);
-  if ((LCType & ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP)) != LOCALE_SLANGUAGE)
-    return Fail(ERROR_INVALID_FLAGS);
-  const LocaleName* entry = FindLocale(ResolveDefault(Locale));
+  const LCTYPE type = LCType & ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP);
+  const LCID locale = ResolveDefault(Locale);
+  const LocaleName* entry = FindLocale(locale);
   if (!entry) return Fail(ERROR_INVALID_PARAMETER);
-  int needed = static_cast<int>(entry->name.size()) + 1;
+  std::u16string_view value;
+  if (type == LOCALE_SLANGUAGE) {
+    value = entry->name;
+  } else {
+    // Formats are known for the default locale only.
+    const auto format = locale == kDefaultLocale ? winapi::EnglishUsFormat(type) : std::nullopt;
+    if (!format) return Fail(ERROR_INVALID_FLAGS);
+    value = *format;
+  }
+  int needed = static_cast<int>(value.size()) + 1;
   if (cchData == 0) return needed;
   if (cchData < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  std::copy(entry->name.begin(), entry->name.end(), lpLCData);
-  lpLCData[entry->name.size()] = 0;
+  std::copy(value.begin(), value.end(), lpLCData);
+  lpLCData[value.size()] = 0;
   return needed;
 }

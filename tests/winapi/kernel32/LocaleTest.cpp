@@ -54,3 +54,38 @@ TEST(Locale, TooSmallAndUnknownFail) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string LocaleText(LCID locale, LCTYPE type) {
+  WCHAR buffer[64];
+  int length = GetLocaleInfoW(locale, type, buffer, 64);
+  return length > 0 ? winapi::FromWStr(buffer) : std::u16string();
+}
+
+// The formats a program reads at start-up: English (United States), for the default locales only.
+TEST(LocaleFormats, TheDefaultLocaleAnswersItsFormats) {
+  const struct {
+    LCTYPE type;
+    std::u16string value;
+  } cases[] = {
+      {LOCALE_SDECIMAL, u"."},          {LOCALE_STHOUSAND, u","},
+      {LOCALE_SCURRENCY, u"$"},         {LOCALE_SSHORTDATE, u"M/d/yyyy"},
+      {LOCALE_STIMEFORMAT, u"h:mm:ss tt"}, {LOCALE_SDAYNAME1 + 6, u"Sunday"},
+      {LOCALE_SMONTHNAME1 + 11, u"December"}, {LOCALE_SABBREVMONTHNAME1, u"Jan"},
+      {LOCALE_IDEFAULTANSICODEPAGE, u"1252"}, {LOCALE_SDECIMAL | LOCALE_NOUSEROVERRIDE, u"."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LocaleText(LOCALE_USER_DEFAULT, c.type), c.value) << c.type;
+    EXPECT_EQ(LocaleText(0x0409, c.type), c.value) << c.type;
+  }
+  for (LCTYPE type : {LCTYPE(LOCALE_SDECIMAL), LCTYPE(0x7777)}) {
+    LCID locale = type == LOCALE_SDECIMAL ? 0x0407 : LOCALE_USER_DEFAULT;
+    WCHAR buffer[8];
+    SetLastError(0);
+    EXPECT_EQ(GetLocaleInfoW(locale, type, buffer, 8), 0) << type;
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FLAGS)) << type;
+  }
+}
+
+}  // namespace
