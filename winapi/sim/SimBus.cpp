@@ -2,6 +2,7 @@
 #include "winapi/sim/SimBus.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "winapi/devices/HidNames.h"
@@ -59,20 +60,18 @@ std::shared_ptr<SimDevice> Bus::Impl::Present(DeviceId id) const {
 
 std::shared_ptr<SimDevice> Bus::Impl::PresentByPath(std::u16string_view path) const {
   std::lock_guard lock(mutex);
-  for (const auto& [id, device] : all)
-    if (device->IsPlugged() && devices::EqualsIgnoringCase(device->Path(), path)) return device;
-  return nullptr;
+  const auto found = presentByPath.find(devices::ToLowerAscii(path));
+  return found != presentByPath.end() ? found->second : nullptr;
 }
 
 devices::DeviceSnapshot Bus::Impl::Snapshot() const {
   devices::DeviceSnapshot snapshot;
   std::lock_guard lock(mutex);
+  std::set<DWORD> nodesTaken;
   for (const auto& [id, device] : all) {
     if (!device->IsPlugged()) continue;
     const SimNode& node = device->Node();
-    const bool known = std::any_of(snapshot.Nodes.begin(), snapshot.Nodes.end(),
-                                   [&](const auto& n) { return n.DevInst == node.DevInst; });
-    if (!known)
+    if (nodesTaken.insert(node.DevInst).second)
       snapshot.Nodes.push_back({node.DevInst, node.InstanceId, devices::kHidClassGuid, node.Properties});
     const DWORD detailError = device->Faults().InterfaceDetailFails ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
     snapshot.Interfaces.push_back({device->Path(), devices::kHidInterfaceGuid, node.DevInst, detailError});
@@ -107,9 +106,9 @@ DeviceId Bus::Impl::Plug(const DeviceSpec& spec) {
         ordinal == 0 ? u"" : u"&col" + devices::ToLowerAscii(devices::HexText(ordinal + 1, 2));
     path = devices::HidInterfacePath(instanceId, suffix);
   }
-  for (const auto& [id, device] : all)
-    if (device->IsPlugged() && devices::EqualsIgnoringCase(device->Path(), path))
-      throw std::invalid_argument("sim::Bus: the device path is taken by a present interface");
+  const std::u16string pathKey = devices::ToLowerAscii(path);
+  if (presentByPath.count(pathKey))
+    throw std::invalid_argument("sim::Bus: the device path is taken by a present interface");
 
   if (!node) {
     node = std::make_shared<SimNode>();
@@ -122,7 +121,9 @@ DeviceId Bus::Impl::Plug(const DeviceSpec& spec) {
   ++node->PluggedInterfaces;
   ++node->InterfacesEver;
   const DeviceId id = nextId++;
-  all[id] = std::make_shared<SimDevice>(id, spec, std::move(preparsed), caps, node, std::move(path));
+  auto device = std::make_shared<SimDevice>(id, spec, std::move(preparsed), caps, node, std::move(path));
+  all[id] = device;
+  presentByPath[pathKey] = std::move(device);
   return id;
 }
 
@@ -132,6 +133,7 @@ bool Bus::Impl::Unplug(DeviceId id) {
   if (it == all.end() || !it->second->IsPlugged()) return false;
   SimDevice& device = *it->second;
   device.Unplug();
+  presentByPath.erase(devices::ToLowerAscii(device.Path()));
   SimNode& node = *device.NodePtr();
   if (--node.PluggedInterfaces == 0) {
     const auto found = nodes.find(NodeKey(node.InstanceId));
@@ -150,6 +152,7 @@ bool Bus::Impl::RemoveAll() {
   }
   all.clear();
   nodes.clear();
+  presentByPath.clear();
   return removed;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "winapi/devices/DeviceInfoSets.h"
 #include "winapi/sim/SimBus.h"
@@ -38,6 +39,9 @@ public:
   mutable std::mutex mutex;
   std::map<DeviceId, std::shared_ptr<SimDevice>> all;  // every device since Reset, by id (plug order)
   std::map<std::u16string, std::shared_ptr<SimNode>> nodes;    // present, by lower-case instance ID
+  // Present interfaces by lower-case path: CreateFileW looks every path up, so a scan of many
+  // interfaces must not walk them all for each.
+  std::unordered_map<std::u16string, std::shared_ptr<SimDevice>> presentByPath;
   DeviceId nextId = 1;
   DWORD nextDevInst = 1;
   uint32_t nextNodeSerial = 1;
