@@ -16,6 +16,7 @@
 #include "app/Main.h"
 #include "app/QorStrings.h"
 #include "app/SimulatedScene.h"
+#include "app/StandardStreams.h"
 #include "rtl/Utf16.h"
 #include "ui/Application.h"
 
@@ -42,6 +43,8 @@ int Run(const TCommandLine& Options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Only a program given arguments writes to the console; the plain tester is a window.
+  if (!Args.empty()) ConnectStandardStreams();
   const TParsedCommandLine Parsed = ParseCommandLine(Args);
   if (!Parsed.Error.empty()) {
     std::fprintf(stderr, "marvik-hid-tester: %s\n%s", Parsed.Error.c_str(), UsageText().c_str());

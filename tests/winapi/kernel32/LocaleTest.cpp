@@ -79,6 +79,11 @@ TEST(LocaleFormats, TheDefaultLocaleAnswersItsFormats) {
     EXPECT_EQ(LocaleText(LOCALE_USER_DEFAULT, c.type), c.value) << c.type;
     EXPECT_EQ(LocaleText(0x0409, c.type), c.value) << c.type;
   }
+}
+
+#ifndef _WIN32
+// Ours knows the formats of the default locale only; a system knows every locale's.
+TEST(LocaleFormats, OtherLocalesAndUnknownTypesAreRefused) {
   for (LCTYPE type : {LCTYPE(LOCALE_SDECIMAL), LCTYPE(0x7777)}) {
     LCID locale = type == LOCALE_SDECIMAL ? 0x0407 : LOCALE_USER_DEFAULT;
     WCHAR buffer[8];
@@ -87,5 +92,6 @@ TEST(LocaleFormats, TheDefaultLocaleAnswersItsFormats) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FLAGS)) << type;
   }
 }
+#endif
 
 }  // namespace
