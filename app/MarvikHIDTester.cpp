@@ -3,7 +3,7 @@
 // Without arguments the start-up order is the tester's: its units first, then the application
 // object, the main window with its own task-bar button, the loop until that window closes, and the
 // units' ends in reverse. The arguments (app/CommandLine.h) choose the simulated bus and the console
-// front end instead.
+// front end instead; without --simulate the machine's own devices are used (app/SystemDevices.h).
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "app/Main.h"
 #include "app/QorStrings.h"
 #include "app/SimulatedScene.h"
+#include "app/SystemDevices.h"
 #include "app/StandardStreams.h"
 #include "rtl/Utf16.h"
 #include "ui/Application.h"
@@ -33,7 +34,11 @@ void RunWindow() {
 int Run(const TCommandLine& Options) {
   // Made before the controller and freed after it.
   std::unique_ptr<TSimulatedScene> Scene;
-  if (Options.Simulate) Scene = std::make_unique<TSimulatedScene>();
+  std::unique_ptr<TSystemDevices> Devices;
+  if (Options.Simulate)
+    Scene = std::make_unique<TSimulatedScene>();
+  else
+    Devices = std::make_unique<TSystemDevices>();
   if (Options.Console) return RunConsole({Options.Seconds, Options.Simulate}, stdout, stderr);
   RunWindow();
   return 0;

@@ -1,0 +1,218 @@
+// tests/winapi/hidraw/EnumerationTest.cpp - hidraw nodes seen through the device-setup services: which
+// nodes have interfaces, their paths and registry properties, and DevInst values that hold while a
+// node is present.
+#include <cstring>
+
+#include <cstdio>
+
+#include "hidparse/HidParse.h"
+#include "winapi/devices/HidNames.h"
+#include "tests/winapi/hidraw/HidrawFixture.h"
+
+namespace hidrawtest {
+namespace {
+
+using namespace winapi::setupapi;
+
+// A registry property as the caller sees it: type and the text (REG_SZ) or texts (REG_MULTI_SZ).
+struct Property {
+  DWORD error = 0;
+  DWORD type = 0;
+  std::vector<std::u16string> texts;
+};
+
+Property Read(HDEVINFO set, SP_DEVINFO_DATA& devInfo, DWORD code) {
+  Property result;
+  DWORD required = 0;
+  BYTE buffer[1024] = {};
+  if (!SetupDiGetDeviceRegistryPropertyW(set, &devInfo, code, &result.type, buffer, sizeof buffer,
+                                         &required)) {
+    result.error = GetLastError();
+    return result;
+  }
+  std::u16string all(reinterpret_cast<const char16_t*>(buffer), required / 2);
+  for (size_t at = 0; at < all.size() && all[at] != u'\0';) {
+    const size_t end = all.find(u'\0', at);
+    result.texts.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  return result;
+}
+
+constexpr const char16_t* kGuidSuffix = u"#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+
+class EnumerationTest : public HidrawTest {};
+
+TEST_F(EnumerationTest, PresentNodesWithParsableDescriptorsAreInterfaces) {
+  FakeHid usb;  // hidraw0: a USB device with strings
+  FakeHid bluetooth;
+  bluetooth.Number = 1;
+  bluetooth.HidId = "0005:0000054C:000009CC";
+  bluetooth.Name = "Wireless Controller";
+  bluetooth.Phys = "";
+  bluetooth.Uniq = "a4:ae:12:00:00:01";
+  bluetooth.Usb.reset();
+  bluetooth.Descriptor = kReportIdDescriptor;
+  FakeHid noNode;  // sysfs knows it, but udev has not made the node yet
+  noNode.Number = 2;
+  noNode.MakeNode = false;
+  FakeHid garbage;  // a descriptor that does not parse
+  garbage.Number = 3;
+  garbage.Descriptor = {0xC0};
+  for (const auto& hid : {usb, bluetooth, noNode, garbage}) tree.Add(hid);
+
+  HDEVINFO set = INVALID_HANDLE_VALUE;
+  auto found = Enumerate(&set);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_TRUE(found[0].path.starts_with(u"\\\\?\\hid#vid_04d8&pid_fe12#7&"));
+  EXPECT_TRUE(found[1].path.starts_with(u"\\\\?\\hid#vid_054c&pid_09cc#7&"));
+  for (const auto& item : found) {
+    EXPECT_TRUE(item.path.ends_with(kGuidSuffix));
+    EXPECT_EQ(item.path, winapi::devices::ToLowerAscii(item.path));
+  }
+  EXPECT_NE(found[0].devInfo.DevInst, found[1].devInfo.DevInst);
+
+  struct Case {
+    size_t device;
+    DWORD code;
+    DWORD type;
+    std::vector<std::u16string> texts;
+  };
+  const Case cases[] = {
+      {0, SPDRP_CLASS, REG_SZ, {u"HIDClass"}},
+      {0, SPDRP_CLASSGUID, REG_SZ, {u"{745a17a0-74d3-11d0-b6fe-00a0c90f57da}"}},
+      {0, SPDRP_HARDWAREID, REG_MULTI_SZ, {u"HID\\VID_04D8&PID_FE12&REV_0100", u"HID\\VID_04D8&PID_FE12"}},
+      {0, SPDRP_COMPATIBLEIDS, REG_MULTI_SZ, {u"HID_DEVICE_UP:FF00_U:0001", u"HID_DEVICE"}},
+      {0, SPDRP_DEVICEDESC, REG_SZ, {u"Marvik Labs HID Test Board"}},
+      {0, SPDRP_MFG, REG_SZ, {u"(Standard system devices)"}},
+      {0, SPDRP_LOCATION_INFORMATION, REG_SZ, {u"usb-0000:00:14.0-1/input0"}},
+      {0, SPDRP_ENUMERATOR_NAME, REG_SZ, {u"HID"}},
+      {0, SPDRP_SERVICE, REG_SZ, {u"HidUsb"}},
+      {1, SPDRP_HARDWAREID, REG_MULTI_SZ, {u"HID\\VID_054C&PID_09CC&REV_0000", u"HID\\VID_054C&PID_09CC"}},
+      {1, SPDRP_DEVICEDESC, REG_SZ, {u"Wireless Controller"}},
+      {1, SPDRP_SERVICE, REG_SZ, {u"HidBth"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "device " << c.device << " property " << c.code);
+    const Property property = Read(set, found[c.device].devInfo, c.code);
+    EXPECT_EQ(property.error, 0u);
+    EXPECT_EQ(property.type, c.type);
+    EXPECT_EQ(property.texts, c.texts);
+  }
+  // No HID_PHYS: no location; never a friendly name.
+  EXPECT_EQ(Read(set, found[1].devInfo, SPDRP_LOCATION_INFORMATION).error, DWORD(ERROR_INVALID_DATA));
+  EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_FRIENDLYNAME).error, DWORD(ERROR_INVALID_DATA));
+  SetupDiDestroyDeviceInfoList(set);
+}
+
+TEST_F(EnumerationTest, DevInstHoldsWhilePresentAndTheSetIsASnapshot) {
+  FakeHid first, second;
+  second.Number = 1;
+  tree.Add(first);
+  tree.Add(second);
+  HDEVINFO before = INVALID_HANDLE_VALUE;
+  const auto was = Enumerate(&before);
+  ASSERT_EQ(was.size(), 2u);
+
+  tree.Remove(0);
+  const auto now = Enumerate();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(now[0].path, was[1].path);
+  EXPECT_EQ(now[0].devInfo.DevInst, was[1].devInfo.DevInst);
+
+  // The older set still answers as it was made.
+  SP_DEVICE_INTERFACE_DATA data{};
+  data.cbSize = sizeof(data);
+  EXPECT_TRUE(SetupDiEnumDeviceInterfaces(before, nullptr, &winapi::hid::HidInterfaceClassGuid, 1, &data));
+  SetupDiDestroyDeviceInfoList(before);
+
+  // The same device back on hidraw0 is a new node.
+  tree.Add(first);
+  const auto back = Enumerate();
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].path, was[0].path);
+  EXPECT_NE(back[0].devInfo.DevInst, was[0].devInfo.DevInst);
+  EXPECT_NE(back[0].devInfo.DevInst, was[1].devInfo.DevInst);
+}
+
+TEST_F(EnumerationTest, QueryOnlyHandleAnswersIdentityStringsAndCaps) {
+  FakeHid usb;
+  FakeHid bluetooth;
+  bluetooth.Number = 1;
+  bluetooth.HidId = "0005:0000054C:000009CC";
+  bluetooth.Name = "Wireless Controller";
+  bluetooth.Uniq = "a4:ae:12:00:00:01";
+  bluetooth.Usb.reset();
+  bluetooth.Descriptor = kReportIdDescriptor;
+  tree.Add(usb);
+  tree.Add(bluetooth);
+  const auto found = Enumerate();
+  ASSERT_EQ(found.size(), 2u);
+
+  using namespace winapi::hid;
+  Handle board = Open(found[0].path, 0);
+  ASSERT_TRUE(board.valid()) << GetLastError();
+  HIDD_ATTRIBUTES attributes{};
+  attributes.Size = sizeof(attributes);
+  ASSERT_TRUE(HidD_GetAttributes(board.get(), &attributes));
+  EXPECT_EQ(attributes.VendorID, 0x04D8);
+  EXPECT_EQ(attributes.ProductID, 0xFE12);
+  EXPECT_EQ(attributes.VersionNumber, 0x0100);
+
+  PHIDP_PREPARSED_DATA preparsed = nullptr;
+  ASSERT_TRUE(HidD_GetPreparsedData(board.get(), &preparsed));
+  HIDP_CAPS caps{};
+  EXPECT_EQ(hidparse::HidP_GetCaps(preparsed, &caps), HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(caps.UsagePage, 0xFF00);
+  EXPECT_EQ(caps.InputReportByteLength, kVendorInputLength);
+  EXPECT_EQ(caps.OutputReportByteLength, kVendorOutputLength);
+  EXPECT_TRUE(HidD_FreePreparsedData(preparsed));
+
+  Handle controller = Open(found[1].path, 0);
+  ASSERT_TRUE(controller.valid());
+  struct Case {
+    HANDLE handle;
+    BOOLEAN(WINAPI* get)(HANDLE, PVOID, ULONG);
+    const char16_t* text;  // null: the device has none (ERROR_GEN_FAILURE)
+  };
+  const Case cases[] = {
+      {board.get(), HidD_GetManufacturerString, u"Marvik Labs"},
+      {board.get(), HidD_GetProductString, u"HID Test Board"},
+      {board.get(), HidD_GetSerialNumberString, u"MV-0042"},
+      {controller.get(), HidD_GetManufacturerString, nullptr},
+      {controller.get(), HidD_GetProductString, u"Wireless Controller"},
+      {controller.get(), HidD_GetSerialNumberString, u"a4:ae:12:00:00:01"},
+  };
+  for (const auto& c : cases) {
+    char16_t buffer[128] = {};
+    const BOOLEAN ok = c.get(c.handle, buffer, sizeof buffer);
+    if (!c.text) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_GEN_FAILURE));
+      continue;
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(std::u16string(buffer), c.text);
+  }
+
+  ULONG buffers = 0;
+  EXPECT_TRUE(HidD_GetNumInputBuffers(board.get(), &buffers));
+  EXPECT_EQ(buffers, 32u);
+  EXPECT_TRUE(HidD_SetNumInputBuffers(board.get(), 64));
+  EXPECT_FALSE(HidD_SetNumInputBuffers(board.get(), 1));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(HidD_GetNumInputBuffers(board.get(), &buffers));
+  EXPECT_EQ(buffers, 64u);
+}
+
+// This machine's own sysfs, whatever it holds: the scan must cope (no number is expected).
+TEST(HidrawRealSysfs, ScanOfThisMachineCompletes) {
+  auto& provider = hidraw::Provider::Instance();
+  provider.SetRoots({});
+  const size_t present = provider.Rescan();
+  std::printf("hidraw interfaces on this machine: %zu\n", present);
+  provider.SetRoots({});
+}
+
+}  // namespace
+}  // namespace hidrawtest

@@ -1,0 +1,39 @@
+// winapi/hidraw/HotPlugMonitor.h - notices hidraw nodes coming and going in the /dev directory.
+//
+// Internal to winapi/hidraw. A thread of its own watches the device directory with inotify (the
+// kernel's devtmpfs makes and removes /dev/hidrawN as devices come and go; udev then sets their
+// owner and mode) and calls `changed` once the burst of events of one plug or unplug has settled:
+// 100 ms without a further event, or 500 ms after the first one, whichever comes first. Only names
+// starting with "hidraw" count.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace hidraw {
+
+class HotPlugMonitor {
+public:
+  // Starts watching `devDirectory`; when it cannot be watched the monitor stays idle (SetupDi scans
+  // still see changes).
+  HotPlugMonitor(const std::string& devDirectory, std::function<void()> changed);
+  // Stops and joins the thread.
+  ~HotPlugMonitor();
+  HotPlugMonitor(const HotPlugMonitor&) = delete;
+  HotPlugMonitor& operator=(const HotPlugMonitor&) = delete;
+
+  bool Watching() const { return inotifyFd_ >= 0; }
+
+private:
+  void Run();
+  // Reads the waiting events; true when one was about a hidraw node.
+  bool DrainEvents();
+
+  std::function<void()> changed_;
+  int inotifyFd_ = -1;
+  int stopFd_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace hidraw

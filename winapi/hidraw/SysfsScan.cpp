@@ -1,0 +1,141 @@
+// winapi/hidraw/SysfsScan.cpp - reading the hidraw class and the HID and USB devices behind it.
+#include "winapi/hidraw/SysfsScan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace hidraw {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sysfs attribute's content; nullopt when it cannot be read.
+std::optional<std::string> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return content;
+}
+
+// A text attribute without its trailing newline.
+std::optional<std::string> ReadText(const fs::path& path) {
+  auto text = ReadFile(path);
+  if (!text) return std::nullopt;
+  while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
+  return text;
+}
+
+bool ParseHex(std::string_view text, uint32_t& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// "hidraw12" -> 12; false for any other name.
+bool HidrawNumber(const std::string& name, uint32_t& number) {
+  constexpr std::string_view kPrefix = "hidraw";
+  if (name.size() <= kPrefix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+  const char* first = name.data() + kPrefix.size();
+  const char* last = name.data() + name.size();
+  const auto [end, error] = std::from_chars(first, last, number, 10);
+  return error == std::errc() && end == last;
+}
+
+void ReadUevent(const fs::path& hidDevice, ScannedNode& node) {
+  const auto uevent = ReadText(hidDevice / "uevent");
+  if (!uevent) return;
+  std::istringstream lines(*uevent);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+    if (key == "HID_ID") ParseHidId(value, node.Bus, node.VendorID, node.ProductID);
+    else if (key == "HID_NAME") node.HidName = value;
+    else if (key == "HID_UNIQ") node.HidUniq = value;
+    else if (key == "HID_PHYS") node.HidPhys = value;
+    else if (key == "DRIVER") node.Driver = value;
+  }
+}
+
+// The USB device above the HID device: the nearest directory with an idVendor attribute, below the
+// sysfs root.
+void ReadUsbDevice(const fs::path& sysRoot, const fs::path& hidDevice, ScannedNode& node) {
+  std::error_code error;
+  const fs::path root = fs::weakly_canonical(sysRoot, error);
+  for (fs::path dir = hidDevice.parent_path(); !dir.empty() && dir != dir.root_path();
+       dir = dir.parent_path()) {
+    if (dir == root) return;
+    if (!fs::exists(dir / "idVendor", error)) continue;
+    node.UsbManufacturer = ReadText(dir / "manufacturer");
+    node.UsbProduct = ReadText(dir / "product");
+    node.UsbSerial = ReadText(dir / "serial");
+    uint32_t bcd = 0;
+    if (auto text = ReadText(dir / "bcdDevice"); text && ParseHex(*text, bcd) && bcd <= 0xFFFF)
+      node.VersionNumber = static_cast<uint16_t>(bcd);
+    return;
+  }
+}
+
+std::optional<ScannedNode> ReadNode(const Roots& roots, const fs::path& classEntry,
+                                    const std::string& name, uint32_t number) {
+  ScannedNode node;
+  node.Name = name;
+  node.Number = number;
+  node.DevNode = (fs::path(roots.Dev) / name).string();
+  struct stat info {};
+  if (stat(node.DevNode.c_str(), &info) != 0) return std::nullopt;  // no node (yet): not present
+
+  std::error_code error;
+  const fs::path hidDevice = fs::canonical(classEntry / "device", error);
+  if (error) return std::nullopt;
+  node.HidDevice = hidDevice.string();
+  node.Parent = hidDevice.parent_path().string();
+  ReadUevent(hidDevice, node);
+  if (auto descriptor = ReadFile(hidDevice / "report_descriptor"))
+    node.ReportDescriptor.assign(descriptor->begin(), descriptor->end());
+  ReadUsbDevice(roots.Sys, hidDevice, node);
+  return node;
+}
+
+}  // namespace
+
+bool ParseHidId(const std::string& value, uint32_t& bus, uint16_t& vendor, uint16_t& product) {
+  const size_t first = value.find(':');
+  const size_t second = first == std::string::npos ? first : value.find(':', first + 1);
+  if (second == std::string::npos) return false;
+  uint32_t b = 0, v = 0, p = 0;
+  const std::string_view text(value);
+  if (!ParseHex(text.substr(0, first), b) || !ParseHex(text.substr(first + 1, second - first - 1), v) ||
+      !ParseHex(text.substr(second + 1), p) || v > 0xFFFF || p > 0xFFFF)
+    return false;
+  bus = b;
+  vendor = static_cast<uint16_t>(v);
+  product = static_cast<uint16_t>(p);
+  return true;
+}
+
+std::vector<ScannedNode> ScanHidraw(const Roots& roots) {
+  std::vector<ScannedNode> nodes;
+  std::error_code error;
+  const fs::path classDir = fs::path(roots.Sys) / "class" / "hidraw";
+  for (fs::directory_iterator entry(classDir, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    uint32_t number = 0;
+    if (!HidrawNumber(name, number)) continue;
+    if (auto node = ReadNode(roots, entry->path(), name, number)) nodes.push_back(std::move(*node));
+  }
+  std::sort(nodes.begin(), nodes.end(),
+            [](const ScannedNode& a, const ScannedNode& b) { return a.Number < b.Number; });
+  return nodes;
+}
+
+}  // namespace hidraw

@@ -1,0 +1,42 @@
+// winapi/hidraw/SysfsScan.h - what sysfs says about the hidraw nodes present.
+//
+// Internal to winapi/hidraw. A scan lists <sys>/class/hidraw, keeps the entries whose node
+// <dev>/hidrawN exists, and reads each one's HID device (the directory the entry's "device" link
+// points at) and the USB device above it, if any. Nothing is opened but sysfs files; a node that the
+// user may not open is still listed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "winapi/hidraw/Hidraw.h"
+
+namespace hidraw {
+
+struct ScannedNode {
+  std::string Name;        // "hidraw3"
+  uint32_t Number = 0;     // 3
+  std::string DevNode;     // "<dev>/hidraw3"
+  std::string HidDevice;   // the HID device's sysfs directory, links resolved
+  std::string Parent;      // the directory above it (the USB interface on a USB device)
+
+  uint32_t Bus = 0;        // HID_ID's bus type (BUS_USB 3, BUS_BLUETOOTH 5, ...)
+  uint16_t VendorID = 0, ProductID = 0;
+  uint16_t VersionNumber = 0;  // the USB device's bcdDevice; 0 elsewhere
+  std::string HidName, HidUniq, HidPhys;  // empty when absent
+  std::string Driver;      // the HID driver bound to it ("hid-generic")
+  std::vector<uint8_t> ReportDescriptor;  // empty when unreadable
+
+  // The USB device's strings, when it has them.
+  std::optional<std::string> UsbManufacturer, UsbProduct, UsbSerial;
+};
+
+// The present nodes, by hidraw number.
+std::vector<ScannedNode> ScanHidraw(const Roots& roots);
+
+// Parses one uevent line's value of HID_ID ("0003:000004D8:0000FE12"); false when malformed.
+bool ParseHidId(const std::string& value, uint32_t& bus, uint16_t& vendor, uint16_t& product);
+
+}  // namespace hidraw
