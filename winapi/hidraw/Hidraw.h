@@ -18,7 +18,8 @@
 //     present; a node that comes back later gets a new one.
 //   - SetupDiGetClassDevsW reads sysfs again, and so does a hot-plug monitor (inotify on the /dev
 //     directory, debounced) while the provider is active. Every scan that finds the set of nodes
-//     changed posts WM_DEVICECHANGE/DBT_DEVNODES_CHANGED to every top-level window, once.
+//     changed posts WM_DEVICECHANGE/DBT_DEVNODES_CHANGED to every top-level window, once; the
+//     devices present at activation are taken in silently.
 //
 // How the devices answer:
 //   - CreateFileW opens the node with O_RDWR, O_RDONLY or O_WRONLY by the desired access; desired
@@ -67,7 +68,7 @@ public:
   Roots CurrentRoots() const;
 
   // Activate: the provider becomes the loader's device provider, claims its device paths for
-  // CreateFileW and starts the hot-plug monitor. Deactivate undoes all three. Idempotent.
+  // CreateFileW, takes in the nodes present (without a broadcast) and starts the hot-plug monitor. Deactivate undoes all three. Idempotent.
   void Activate();
   void Deactivate();
   bool IsActive() const;

@@ -70,9 +70,10 @@ class Provider::Impl {
 public:
   Impl() : services(*this), paths(std::make_shared<HidrawPaths>(*this)) {}
 
-  // Reads sysfs and brings the present table up to date; broadcasts when it changed. Returns the
-  // number of present interfaces.
-  size_t Rescan();
+  // Reads sysfs and brings the present table up to date; broadcasts when it changed (unless told
+  // not to: the scan at activation finds what was there before anyone looked). Returns the number of
+  // present interfaces.
+  size_t Rescan(bool broadcast = true);
   // The present node with this path (compared without regard to case), or null.
   std::shared_ptr<HidrawDevice> PresentByPath(std::u16string_view path) const;
   winapi::devices::DeviceSnapshot Snapshot() const;

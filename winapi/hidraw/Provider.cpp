@@ -11,7 +11,7 @@
 namespace hidraw {
 namespace devices = winapi::devices;
 
-size_t Provider::Impl::Rescan() {
+size_t Provider::Impl::Rescan(bool broadcast) {
   std::lock_guard scanLock(scanMutex);
   Roots where;
   {
@@ -48,7 +48,7 @@ size_t Provider::Impl::Rescan() {
     count = present.size();
   }
   for (const auto& device : removed) device->Remove();
-  if (changed) winapi::BroadcastDeviceNodesChanged();
+  if (changed && broadcast) winapi::BroadcastDeviceNodesChanged();
   return count;
 }
 
@@ -124,6 +124,8 @@ void Provider::Activate() {
     impl_->active = true;
     devDirectory = impl_->roots.Dev;
   }
+  // The devices present at start-up are no change: the first enumeration must not bring a broadcast.
+  impl_->Rescan(false);
   std::lock_guard monitorLock(impl_->monitorMutex);
   impl_->monitor = std::make_unique<HotPlugMonitor>(devDirectory, [impl = impl_.get()] { impl->Rescan(); });
 }

@@ -62,6 +62,14 @@ TEST_F(HotPlugTest, PlugAndUnplugBroadcastOnceEach) {
   FakeTree::Write(tree.Dev() / "tty0", "");
   Pump(400);
   EXPECT_EQ(deviceChanges, 2);
+
+  // What is present when the provider starts is no change.
+  provider.Deactivate();
+  tree.Add(hid);
+  provider.Activate();
+  EXPECT_EQ(Enumerate().size(), 1u);
+  Pump(300);
+  EXPECT_EQ(deviceChanges, 2);
   DestroyWindow(window);
 }
 
