@@ -15,6 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uint32_t kBusUsb = 0x03;  // the kernel's BUS_USB
+
 // A sysfs attribute's content; nullopt when it cannot be read.
 std::optional<std::string> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,7 +103,9 @@ std::optional<ScannedNode> ReadNode(const Roots& roots, const fs::path& classEnt
   ReadUevent(hidDevice, node);
   if (auto descriptor = ReadFile(hidDevice / "report_descriptor"))
     node.ReportDescriptor.assign(descriptor->begin(), descriptor->end());
-  ReadUsbDevice(roots.Sys, hidDevice, node);
+  // Only a USB HID device's strings are those of the USB device above it: a Bluetooth device sits
+  // below its USB adapter, whose strings are not the device's.
+  if (node.Bus == kBusUsb) ReadUsbDevice(roots.Sys, hidDevice, node);
   return node;
 }
 

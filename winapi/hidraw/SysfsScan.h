@@ -29,7 +29,7 @@ struct ScannedNode {
   std::string Driver;      // the HID driver bound to it ("hid-generic")
   std::vector<uint8_t> ReportDescriptor;  // empty when unreadable
 
-  // The USB device's strings, when it has them.
+  // The USB device's strings, when it has them (USB HID devices only).
   std::optional<std::string> UsbManufacturer, UsbProduct, UsbSerial;
 };
 

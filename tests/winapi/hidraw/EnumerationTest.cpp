@@ -142,7 +142,8 @@ TEST_F(EnumerationTest, QueryOnlyHandleAnswersIdentityStringsAndCaps) {
   bluetooth.HidId = "0005:0000054C:000009CC";
   bluetooth.Name = "Wireless Controller";
   bluetooth.Uniq = "a4:ae:12:00:00:01";
-  bluetooth.Usb.reset();
+  // Below a USB Bluetooth adapter, whose strings are not the controller's.
+  bluetooth.Usb = UsbParent{"Adapter Maker", "Bluetooth Adapter", "ADAPTER-1"};
   bluetooth.Descriptor = kReportIdDescriptor;
   tree.Add(usb);
   tree.Add(bluetooth);
@@ -170,6 +171,9 @@ TEST_F(EnumerationTest, QueryOnlyHandleAnswersIdentityStringsAndCaps) {
 
   Handle controller = Open(found[1].path, 0);
   ASSERT_TRUE(controller.valid());
+  ASSERT_TRUE(HidD_GetAttributes(controller.get(), &attributes));
+  EXPECT_EQ(attributes.VendorID, 0x054C);
+  EXPECT_EQ(attributes.VersionNumber, 0) << "not the adapter's bcdDevice";
   struct Case {
     HANDLE handle;
     BOOLEAN(WINAPI* get)(HANDLE, PVOID, ULONG);
