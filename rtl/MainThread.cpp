@@ -2,6 +2,7 @@
 #include "rtl/MainThread.h"
 
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -84,29 +85,33 @@ void Enqueue(TSyncRequest& Request) {
   WakeMainThread();
 }
 
-TSyncRequest* TakeAll(TSyncQueue& Q) {
-  TSyncRequest* Batch = Q.Head;
-  Q.Head = nullptr;
-  Q.Tail = nullptr;
-  return Batch;
+// The oldest queued call, taken off the queue; null when none waits. Under Q.Lock.
+TSyncRequest* PopFront(TSyncQueue& Q) {
+  TSyncRequest* Request = Q.Head;
+  if (!Request) return nullptr;
+  Q.Head = Request->Next;
+  if (!Q.Head) Q.Tail = nullptr;
+  return Request;
 }
 
-// Runs the calls in order. Each waiting thread is released right after its own call; the request
-// belongs to that thread, so Next is read before the release.
-void RunBatch(TSyncRequest* Request) {
+std::size_t QueuedCount(const TSyncQueue& Q) {
+  std::size_t Count = 0;
+  for (const TSyncRequest* Request = Q.Head; Request; Request = Request->Next) ++Count;
+  return Count;
+}
+
+// Runs one call and releases its thread; the request belongs to that thread and may vanish once it
+// is released.
+void RunRequest(TSyncRequest* Request) {
   TSyncQueue& Q = Queue();
-  while (Request) {
-    TSyncRequest* Next = Request->Next;
-    try {
-      Request->Invoke(Request->Target);
-    } catch (...) {
-      Request->Error = std::current_exception();
-    }
-    std::lock_guard Guard(Q.Lock);
-    Request->Done = true;
-    Request->DoneSignal.notify_one();  // under the lock: the request may vanish once it is released
-    Request = Next;
+  try {
+    Request->Invoke(Request->Target);
+  } catch (...) {
+    Request->Error = std::current_exception();
   }
+  std::lock_guard Guard(Q.Lock);
+  Request->Done = true;
+  Request->DoneSignal.notify_one();  // under the lock: the request may vanish once it is released
 }
 
 }  // namespace
@@ -122,15 +127,26 @@ bool CheckSynchronize(int TimeoutMs) {
   // Cleared before the queue is taken: a call queued after this point sends a new wake-up.
   WakeHook().Pending = false;
   TSyncQueue& Q = Queue();
-  TSyncRequest* Batch = nullptr;
+  std::size_t Count = 0;
   {
     std::unique_lock Guard(Q.Lock);
     if (TimeoutMs > 0)
       Q.MainSignal.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&Q] { return Q.Head != nullptr; });
-    Batch = TakeAll(Q);
+    Count = QueuedCount(Q);
   }
-  if (!Batch) return false;
-  RunBatch(Batch);
+  if (Count == 0) return false;
+  // The calls queued now, in order, each taken off the queue only when it runs: a call that waits
+  // for another thread (WaitFor) serves the queue meanwhile, and so must find the calls queued
+  // before its own end still there, or it would wait for a thread blocked behind it.
+  for (std::size_t I = 0; I < Count; ++I) {
+    TSyncRequest* Request = nullptr;
+    {
+      std::lock_guard Guard(Q.Lock);
+      Request = PopFront(Q);
+    }
+    if (!Request) break;  // a nested wait has run the rest
+    RunRequest(Request);
+  }
   return true;
 }
 

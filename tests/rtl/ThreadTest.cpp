@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "rtl/MainThread.h"
 #include "rtl/NamedThread.h"
 #include "tests/rtl/TestThread.h"
 
@@ -284,6 +287,32 @@ TEST(NamedThread, NameDefaultsToTheClassNameAndIsGivenToTheRunningThread) {
   Named.WaitFor();
   EXPECT_EQ(Named.NameInside, u"Reader 2");
   EXPECT_EQ(TNamedThread::CurrentThreadName(), u"");  // the main thread was not named
+}
+
+}  // namespace
+
+namespace {
+
+// A synchronized call that waits for a thread whose own synchronized call was queued behind it: the
+// wait must run that call, though it came in the same pass of the queue. (The tester's "Close" runs
+// as a synchronized call and stops a read thread that has just queued a report.)
+TEST(Synchronize, ACallThatWaitsForAThreadRunsTheCallsQueuedBehindIt) {
+  std::atomic<bool> FirstQueued{false};
+  SetWakeMainThread([&FirstQueued] { FirstQueued = true; });
+  std::unique_ptr<TLambdaThread> Reader;
+  bool ReaderCallRan = false;
+  std::thread Closer([&] {
+    TThread::Synchronize(nullptr, [&] { Reader->WaitFor(); });
+  });
+  while (!FirstQueued) std::this_thread::yield();
+  Reader = std::make_unique<TLambdaThread>(
+      [&](TLambdaThread& Self) { Self.Synchronize([&] { ReaderCallRan = true; }); });
+  // Gives the reader time to queue its call behind the closer's; without it the test still passes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  CheckSynchronize();  // before the mend: the closer's wait never ended
+  Closer.join();
+  SetWakeMainThread(nullptr);
+  EXPECT_TRUE(ReaderCallRan);
 }
 
 }  // namespace
