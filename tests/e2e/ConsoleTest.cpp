@@ -98,10 +98,18 @@ TEST_F(Console, RunsTheFourStepsAndPrintsTheLogAndEveryShownReport) {
                        "I: ReadBufferClick; FDevOK=true. ReadBuffer=Enabled.",
                    }));
   // Then the reports, a few a second, each as the label shows it and in hex.
-  // "Close" frees the controller, whose last rescan meets the keyboard once more.
-  EXPECT_EQ(std::vector<std::string>(Out.end() - 14, Out.end()),
+  // "Close" frees the controller, whose last rescan meets the keyboard once more; stopping the read
+  // thread afterwards may still show the report it had just read.
+  std::vector<std::string> Reports(Out.begin() + 38, Out.end());
+  if (Reports.size() >= 2 && Reports[Reports.size() - 2].rfind("Buffer: ", 0) == 0) {
+    const std::vector<std::string> Last(Reports.end() - 2, Reports.end());
+    Reports.erase(Reports.end() - 2, Reports.end());
+    Reports.insert(Reports.end() - 14, Last.begin(), Last.end());
+  }
+  ASSERT_GE(Reports.size(), 14u);
+  EXPECT_EQ(std::vector<std::string>(Reports.end() - 14, Reports.end()),
             std::vector<std::string>(Out.begin() + 3, Out.begin() + 17));
-  const std::vector<std::string> Reports(Out.begin() + 38, Out.end() - 14);
+  Reports.erase(Reports.end() - 14, Reports.end());
   ASSERT_GE(Reports.size(), 4u);
   ASSERT_EQ(Reports.size() % 2, 0u);
   for (std::size_t I = 0; I < Reports.size(); I += 2) {
