@@ -61,3 +61,9 @@ void ShareAccess::Remove(const Open& open) {
 }
 
 }  // namespace winapi::devices
+
+DWORD winapi::devices::CheckDeviceDisposition(DWORD disposition) {
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return ERROR_INVALID_PARAMETER;
+  if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;  // the device exists already
+  return ERROR_SUCCESS;
+}

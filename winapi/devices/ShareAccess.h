@@ -13,6 +13,11 @@
 
 namespace winapi::devices {
 
+// CreateFileW's creation disposition on a device that exists: ERROR_SUCCESS for OPEN_EXISTING and the
+// dispositions that open an existing file, ERROR_FILE_EXISTS for CREATE_NEW, ERROR_INVALID_PARAMETER
+// for a value that is none.
+DWORD CheckDeviceDisposition(DWORD disposition);
+
 class ShareAccess {
 public:
   // What one open holds, from CreateFileW's desired access and share mode.

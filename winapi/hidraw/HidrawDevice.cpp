@@ -14,6 +14,7 @@
 #include "winapi/devices/HidRequests.h"
 #include "winapi/hidraw/NodeProperties.h"
 #include "winapi/kernel32/CodePages.h"
+#include "winapi/devices/ShareAccess.h"
 #include "winapi/kernel32/IoRequest.h"
 #include "winapi/kernel32/PosixErrors.h"
 #include "winapi/kernel32/ThreadContext.h"
@@ -24,12 +25,6 @@ namespace {
 
 // What a device answers when it refuses a request or lacks what is asked for.
 constexpr DWORD kDeviceRefused = ERROR_GEN_FAILURE;
-
-DWORD CheckDisposition(DWORD disposition) {
-  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return ERROR_INVALID_PARAMETER;
-  if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;  // the device exists already
-  return ERROR_SUCCESS;
-}
 
 int OpenFlags(const devices::ShareAccess::Open& share) {
   const int access = share.read && share.write ? O_RDWR : share.write ? O_WRONLY : O_RDONLY;
@@ -147,7 +142,7 @@ HidrawDevice::HidrawDevice(ScannedNode node, DWORD devInst, uint32_t serial,
 winapi::PathOpenResult HidrawDevice::Open(const winapi::OpenParameters& parameters) {
   std::lock_guard lock(mutex_);
   if (!present_) return winapi::PathOpenResult::NotMine();
-  if (DWORD error = CheckDisposition(parameters.creationDisposition))
+  if (DWORD error = devices::CheckDeviceDisposition(parameters.creationDisposition))
     return winapi::PathOpenResult::Failed(error);
   const auto share = devices::ShareAccess::FromParameters(parameters.desiredAccess, parameters.shareMode);
   if (DWORD error = shareAccess_.Check(share)) return winapi::PathOpenResult::Failed(error);

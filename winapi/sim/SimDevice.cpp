@@ -7,6 +7,7 @@
 
 #include "winapi/devices/HidRequests.h"
 #include "winapi/kernel32/FileApi.h"
+#include "winapi/devices/ShareAccess.h"
 #include "winapi/kernel32/IoRequest.h"
 
 namespace sim {
@@ -15,12 +16,6 @@ namespace {
 
 // What a device answers when it refuses a request (a stalled control transfer on a real one).
 constexpr DWORD kDeviceRefused = ERROR_GEN_FAILURE;
-
-DWORD CheckDisposition(DWORD disposition) {
-  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return ERROR_INVALID_PARAMETER;
-  if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;  // the device exists already
-  return ERROR_SUCCESS;
-}
 
 DWORD FindAnswer(const std::map<uint8_t, std::vector<uint8_t>>& answers, void* buffer,
                  uint16_t reportLength) {
@@ -53,7 +48,7 @@ winapi::PathOpenResult SimDevice::Open(const winapi::OpenParameters& parameters)
   std::lock_guard lock(mutex_);
   if (!plugged_) return winapi::PathOpenResult::NotMine();
   ++counters_.CreateFileCalls;
-  if (DWORD error = CheckDisposition(parameters.creationDisposition))
+  if (DWORD error = devices::CheckDeviceDisposition(parameters.creationDisposition))
     return winapi::PathOpenResult::Failed(error);
   if (spec_.Faults.OpenFails) return winapi::PathOpenResult::Failed(spec_.Faults.OpenError);
   const auto share = devices::ShareAccess::FromParameters(parameters.desiredAccess, parameters.shareMode);
