@@ -19,9 +19,10 @@ using detail::ReportContext;
 
 bool IsValueArray(const HIDP_VALUE_CAPS& caps) { return !caps.IsRange && caps.ReportCount > 1; }
 
-template <typename Caps>
-uint16_t IndexOfField(const Caps& caps, uint32_t field) {
-  return static_cast<uint16_t>(caps.IsRange ? caps.Range.DataIndexMin + field : caps.NotRange.DataIndex);
+// A value cap that is no value array holds one value per usage, in its usage's first field (the one
+// GetUsageValue reads); the fields past the end of a range repeat its last usage and add no value.
+uint32_t ValueCount(const HIDP_VALUE_CAPS& caps) {
+  return caps.IsRange ? uint32_t{caps.Range.UsageMax} - caps.Range.UsageMin + 1 : caps.ReportCount;
 }
 
 HIDP_DATA ButtonData(uint16_t index) {
@@ -56,7 +57,7 @@ void CollectButtons(const ReportContext& context, std::vector<HIDP_DATA>& items)
           detail::ReadBits(context.Report, detail::FieldBitOffset(layout, field), layout.BitSize);
       if (!layout.IsArray) {
         if (raw != 0)
-          items.push_back(ButtonData(IndexOfField(caps, field)));
+          items.push_back(ButtonData(detail::DataIndexOfField(caps, field)));
         continue;
       }
       const int64_t position = detail::ArrayPosition(layout, raw);
@@ -67,7 +68,7 @@ void CollectButtons(const ReportContext& context, std::vector<HIDP_DATA>& items)
       const HIDP_BUTTON_CAPS& holder = type.ButtonCaps[index];
       const auto offset = static_cast<uint32_t>(position - type.ButtonLayout[index].ArrayBase);
       if (holder.Range.UsageMin + offset != 0)
-        items.push_back(ButtonData(IndexOfField(holder, offset)));
+        items.push_back(ButtonData(detail::DataIndexOfField(holder, offset)));
     }
   }
 }
@@ -78,10 +79,10 @@ void CollectValues(const ReportContext& context, std::vector<HIDP_DATA>& items) 
     const FieldLayout& layout = context.Type.ValueLayout[i];
     if (caps.IsAlias || caps.ReportID != context.ReportId() || IsValueArray(caps))
       continue;
-    for (uint32_t field = 0; field < layout.ReportCount; ++field) {
+    for (uint32_t field = 0; field < ValueCount(caps); ++field) {
       const uint32_t raw =
           detail::ReadBits(context.Report, detail::FieldBitOffset(layout, field), layout.BitSize);
-      items.push_back(ValueData(IndexOfField(caps, field), raw));
+      items.push_back(ValueData(detail::DataIndexOfField(caps, field), raw));
     }
   }
 }
@@ -190,7 +191,7 @@ uint32_t HidP_MaxDataListLength(HIDP_REPORT_TYPE ReportType, PHIDP_PREPARSED_DAT
   for (size_t i = 0; i < type.ValueCaps.size(); ++i) {
     const HIDP_VALUE_CAPS& caps = type.ValueCaps[i];
     if (!caps.IsAlias && !IsValueArray(caps))
-      total += caps.ReportCount;
+      total += ValueCount(caps);
   }
   return total;
 }

@@ -26,7 +26,7 @@ struct FieldLayout {
   uint16_t ReportCount;   // variable item: fields of this cap; array item: slots of the main item
   uint32_t MainItem;      // ordinal of the main item within its report type (groups array caps)
   uint32_t ArrayBase;     // array item: position of this cap's first usage in the item's usage list
-  int32_t LogicalMin;     // resolved per the sign rule; arrays map slot values with it
+  int32_t LogicalMin;     // arrays map slot values with it; the minimum's sign decides the maximum's
   int32_t LogicalMax;
   uint32_t UnknownFirst;  // the global items of unknown tag in force, in the token pool
   uint32_t UnknownCount;

@@ -7,6 +7,7 @@
 
 #include "hidparse/PreparsedData.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,6 +44,29 @@ bool CapsHoldUsage(const Caps& caps, USAGE usage) {
 template <typename Caps>
 uint32_t FieldOfUsage(const Caps& caps, USAGE usage) {
   return caps.IsRange ? uint32_t{usage} - caps.Range.UsageMin : 0;
+}
+
+// The other way, from a field of a variable cap to its usage's position in the cap: a range gives each
+// field the next usage and the fields past its end its last usage; a single usage names every field.
+template <typename Caps>
+uint32_t UsageOffsetOfField(const Caps& caps, uint32_t field) {
+  if (!caps.IsRange)
+    return 0;
+  return std::min<uint32_t>(field, uint32_t{caps.Range.UsageMax} - caps.Range.UsageMin);
+}
+
+template <typename Caps>
+USAGE UsageOfField(const Caps& caps, uint32_t field) {
+  if (!caps.IsRange)
+    return caps.NotRange.Usage;
+  return static_cast<USAGE>(caps.Range.UsageMin + UsageOffsetOfField(caps, field));
+}
+
+template <typename Caps>
+uint16_t DataIndexOfField(const Caps& caps, uint32_t field) {
+  if (!caps.IsRange)
+    return caps.NotRange.DataIndex;
+  return static_cast<uint16_t>(caps.Range.DataIndexMin + UsageOffsetOfField(caps, field));
 }
 
 uint32_t FieldBitOffset(const FieldLayout& layout, uint32_t field);

@@ -3,10 +3,11 @@
 //
 // Walks the short items of a report descriptor (USB HID 1.11, 6.2.2) keeping the global state (with its
 // Push/Pop stack) and the local state, and turns every Input, Output and Feature main item into button
-// or value caps as the HidP documentation describes them: data indices in descriptor order, one per
-// usage, shared by button and value caps of a report type; the caps of one main item in reverse order
-// of their usages; one link-collection node per Collection item. Anything malformed stops the parse with
-// a status; no item is read past the end of the span.
+// or value caps as the Windows parser does: data indices in descriptor order, one per usage, shared by
+// button and value caps of a report type; the caps of one main item in reverse order of their usages
+// (a variable item's indices in that reverse order too, an array item's in declaration order); no caps
+// for padding; one link-collection node per Collection item. Anything malformed stops the parse with a
+// status; no item is read past the end of the span.
 #include "hidparse/HidParse.h"
 #include "hidparse/PreparsedData.h"
 
@@ -51,9 +52,17 @@ struct RawData {
   }
 };
 
-// HID 1.11, 6.2.2.7: a minimum is signed; its maximum is read signed only when the minimum is
-// negative, so that a one-byte Logical Maximum of 0xFF after a minimum of 0 means 255, not -1.
-std::pair<int32_t, int32_t> ResolveExtent(const RawData& minimum, const RawData& maximum) {
+// The extents the caps report: as the Windows parser reads them, every minimum and maximum is signed in
+// its own item size, so a one-byte Logical Maximum of 0xFF is -1 even after a minimum of 0 (a
+// descriptor says 255 in two bytes, 26 FF 00).
+std::pair<int32_t, int32_t> CapsExtent(const RawData& minimum, const RawData& maximum) {
+  return {minimum.Signed(), maximum.Signed()};
+}
+
+// The extent that maps an array item's slot values onto its usage list, as the descriptor means it:
+// the maximum is unsigned unless the minimum is negative, so a key array declared 0 to one-byte 0xFF
+// keeps all 256 positions although its caps would say 0 to -1.
+std::pair<int32_t, int32_t> SlotExtent(const RawData& minimum, const RawData& maximum) {
   const int32_t min = minimum.Signed();
   const int32_t max = min < 0 ? maximum.Signed() : static_cast<int32_t>(maximum.Value);
   return {min, max};
@@ -156,6 +165,14 @@ struct UsageGroup {
   std::vector<ResolvedUsage> Aliases;
   uint32_t Count() const { return Aliases.front().Count(); }
 };
+
+// Usage 0 names no control: a main item whose usages are all 0 has none.
+bool NamesNoControl(const std::vector<UsageGroup>& groups) {
+  return std::all_of(groups.begin(), groups.end(), [](const UsageGroup& group) {
+    return std::all_of(group.Aliases.begin(), group.Aliases.end(),
+                       [](const ResolvedUsage& usage) { return usage.Max == 0; });
+  });
+}
 
 // One cap of a main item before data indices are given out.
 struct CapDraft {
@@ -455,18 +472,11 @@ std::vector<CapDraft> Parser::DraftVariableCaps(const std::vector<UsageGroup>& g
   }
   if (remaining == 0)
     return drafts;
-
-  const UsageGroup& last = groups[group - 1];
-  if (!last.Aliases.front().IsRange) {
-    for (CapDraft& draft : drafts)
-      if (draft.Group == group - 1)
-        draft.ReportCount = static_cast<uint16_t>(draft.ReportCount + remaining);
-    return drafts;
-  }
-  ResolvedUsage tail = last.Aliases.front();
-  tail.Min = tail.Max;
-  tail.IsRange = false;
-  drafts.push_back({groups.size(), false, tail, static_cast<uint16_t>(remaining), position, 0});
+  // The last usage's caps take the remaining fields; a range keeps its usages, and so its data
+  // indices, while its report count grows.
+  for (CapDraft& draft : drafts)
+    if (draft.Group == group - 1)
+      draft.ReportCount = static_cast<uint16_t>(draft.ReportCount + remaining);
   return drafts;
 }
 
@@ -483,6 +493,8 @@ std::vector<CapDraft> Parser::DraftArrayCaps(const std::vector<UsageGroup>& grou
       preferred = false;
     }
     base += groups[group].Count();
+    if (base > kMax16)  // one data index per position: more than 16-bit indices can name
+      Refuse(ParseStatus::TooManyItems);
   }
   return drafts;
 }
@@ -509,13 +521,13 @@ void Parser::ReportItem(HIDP_REPORT_TYPE type, uint32_t flags) {
 
   if (size == 0 || count == 0)
     return;
-  if (groups.empty()) {
-    // Padding: constant fields without usages take room and produce no caps.
-    if (flags & kFlagConstant)
-      return;
-    groups.push_back({{ResolvedUsage{Global.UsagePage, 0, 0, false}}});
-  }
   const bool isArray = (flags & kFlagVariable) == 0;
+  // Constant fields take room and make no caps, except those of a variable item that names a control
+  // (a usage other than 0): constant arrays and usage-less constants are padding.
+  if ((flags & kFlagConstant) && (isArray || NamesNoControl(groups)))
+    return;
+  if (groups.empty())
+    groups.push_back({{ResolvedUsage{Global.UsagePage, 0, 0, false}}});
   std::vector<CapDraft> drafts = isArray ? DraftArrayCaps(groups, count, offset)
                                          : DraftVariableCaps(groups, count, size, offset);
   EmitCaps(type, flags, std::move(drafts), groups);
@@ -535,30 +547,45 @@ void Parser::EmitCaps(HIDP_REPORT_TYPE type, uint32_t flags, std::vector<CapDraf
   const bool isArray = (flags & kFlagVariable) == 0;
   const bool isButton = isArray || Global.ReportSize == 1;
   const HIDP_LINK_COLLECTION_NODE& link = Model.Nodes[OpenCollections.back()];
-  const auto [logicalMin, logicalMax] = ResolveExtent(Global.LogicalMinimum, Global.LogicalMaximum);
+  const auto [logicalMin, logicalMax] = CapsExtent(Global.LogicalMinimum, Global.LogicalMaximum);
   const auto [physicalMin, physicalMax] =
-      ResolveExtent(Global.PhysicalMinimum, Global.PhysicalMaximum);
+      CapsExtent(Global.PhysicalMinimum, Global.PhysicalMaximum);
+  const auto [slotMin, slotMax] = SlotExtent(Global.LogicalMinimum, Global.LogicalMaximum);
   const uint32_t unknownFirst = StoreUnknowns();
 
-  // The caps of one main item come out in reverse order of their usages, and take their data
-  // indices in that order. The aliases of one control (a delimiter set) share its index and come out
-  // one after the other: IsAlias on all but the last, which is the preferred, first-declared usage.
+  // An array item's data indices follow its usage list in declaration order: the index of a usage is
+  // the item's first index plus the usage's position, the position a slot value selects.
+  const uint32_t firstIndex = builder.NextDataIndex;
+  if (isArray) {
+    for (const UsageGroup& group : groups)
+      builder.NextDataIndex += group.Count();
+    if (builder.NextDataIndex > kMax16)
+      Refuse(ParseStatus::TooManyItems);
+  }
+
+  // The caps of one main item come out in reverse order of their usages; a variable item gives its
+  // data indices in that order, so its last usage has the lowest. The aliases of one control (a
+  // delimiter set) share its index and come out one after the other: IsAlias on all but the last,
+  // which is the preferred, first-declared usage.
   std::reverse(drafts.begin(), drafts.end());
   size_t previousGroup = SIZE_MAX;
   uint32_t indexMin = 0, indexMax = 0;
   for (const CapDraft& draft : drafts) {
     if (draft.Group != previousGroup) {
       const uint32_t indices = isArray || draft.Usage.IsRange ? draft.Usage.Count() : 1;
-      indexMin = builder.NextDataIndex;
+      if (isArray) {
+        indexMin = firstIndex + draft.ArrayBase;
+      } else {
+        indexMin = builder.NextDataIndex;
+        builder.NextDataIndex += indices;
+        if (builder.NextDataIndex > kMax16)
+          Refuse(ParseStatus::TooManyItems);
+      }
       indexMax = indexMin + indices - 1;
-      builder.NextDataIndex += indices;
-      if (builder.NextDataIndex > kMax16)
-        Refuse(ParseStatus::TooManyItems);
       previousGroup = draft.Group;
     }
-    const size_t declared = std::min(draft.Group, groups.size() - 1);
-    const IndexDeclaration strings = Local.Strings.For(declared);
-    const IndexDeclaration designators = Local.Designators.For(declared);
+    const IndexDeclaration strings = Local.Strings.For(draft.Group);
+    const IndexDeclaration designators = Local.Designators.For(draft.Group);
 
     HIDP_RANGE range{};
     range.UsageMin = draft.Usage.Min;
@@ -576,8 +603,8 @@ void Parser::EmitCaps(HIDP_REPORT_TYPE type, uint32_t flags, std::vector<CapDraf
     layout.ReportCount = draft.ReportCount;
     layout.MainItem = builder.MainItems;
     layout.ArrayBase = draft.ArrayBase;
-    layout.LogicalMin = logicalMin;
-    layout.LogicalMax = logicalMax;
+    layout.LogicalMin = slotMin;
+    layout.LogicalMax = slotMax;
     layout.UnknownFirst = unknownFirst;
     layout.UnknownCount = Global.UnknownCount;
     layout.IsArray = isArray;

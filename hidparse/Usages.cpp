@@ -43,8 +43,7 @@ NTSTATUS ForEachPressed(const ReportContext& context, Filter filter, Emit emit) 
       const uint32_t raw =
           detail::ReadBits(context.Report, detail::FieldBitOffset(layout, field), layout.BitSize);
       if (!layout.IsArray) {
-        const auto usage =
-            static_cast<USAGE>(caps.IsRange ? caps.Range.UsageMin + field : caps.NotRange.Usage);
+        const USAGE usage = detail::UsageOfField(caps, field);
         if (raw != 0 && usage != 0)
           emit(USAGE_AND_PAGE{usage, caps.UsagePage});
         continue;

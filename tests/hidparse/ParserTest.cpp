@@ -104,20 +104,23 @@ TEST(Parser, LongestAllowedReportIsAccepted) {
   EXPECT_EQ(device.Caps().InputReportByteLength, kMaxReportByteLength);
 }
 
-// Logical and physical extents: a minimum is signed; a maximum is signed only when its minimum is
-// negative, so one-byte 0xFF after a minimum of 0 is 255.
+// Logical and physical extents: a minimum and a maximum are each signed in their own item size, as the
+// Windows parser reads them, so one-byte 0xFF is -1 whatever the minimum and 255 takes two bytes.
 struct ExtentRow {
   Bytes Items;
   int32_t Min, Max;
 };
 
-TEST(Parser, ExtentsFollowTheSignOfTheMinimum) {
+TEST(Parser, ExtentsAreSignedInTheirOwnItemSize) {
   const ExtentRow rows[] = {
-      {{0x15, 0x00, 0x25, 0xFF}, 0, 255},
+      {{0x15, 0x00, 0x25, 0xFF}, 0, -1},
+      {{0x15, 0x00, 0x26, 0xFF, 0x00}, 0, 255},
       {{0x15, 0x81, 0x25, 0x7F}, -127, 127},
       {{0x15, 0x80, 0x25, 0xFF}, -128, -1},
       {{0x16, 0x00, 0x80, 0x26, 0xFF, 0x7F}, -32768, 32767},
-      {{0x15, 0x00, 0x26, 0xFF, 0xFF}, 0, 65535},
+      {{0x15, 0x00, 0x26, 0xFF, 0xFF}, 0, -1},
+      {{0x15, 0x00, 0x27, 0xFF, 0xFF, 0xFF, 0xFF}, 0, -1},
+      {{0x15, 0x00, 0x27, 0xFF, 0x00, 0x00, 0x00}, 0, 255},
       {{0x25, 0x64, 0x15, 0x9C}, -100, 100},  // maximum declared first
       {{0x17, 0x00, 0x00, 0x00, 0x80, 0x27, 0xFF, 0xFF, 0xFF, 0x7F}, INT32_MIN, INT32_MAX},
       {{}, 0, 0},
