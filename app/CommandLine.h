@@ -4,7 +4,10 @@
 //   --simulate     the simulated HID bus instead of the system's devices
 //   --console      no window: the four steps in order, the log and the shown reports on stdout
 //   --seconds N    with --console: end after N seconds (default: at Ctrl-C)
+//   --device DEVICE  the watched device instead of vendor 1240, product 65042
+//   --replay FILE  with --simulate: a recorded device plays on the simulated bus too
 //   --help, --version
+// A first argument that names a subcommand (list, read, ...) runs that instead (app/cli/CliCommand.h).
 #pragma once
 
 #include <optional>
@@ -12,12 +15,17 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli/CliCommand.h"
+
 struct TCommandLine {
   bool Simulate = false;
   bool Console = false;
   bool Help = false;
   bool Version = false;
   std::optional<int> Seconds;  // none: until interrupted
+  std::optional<TDeviceSelector> Device;  // none: the tester's own watched device
+  std::string ReplayFile;                 // empty: none
+  std::optional<TCliCommand> Subcommand;
 };
 
 struct TParsedCommandLine {

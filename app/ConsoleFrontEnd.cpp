@@ -48,6 +48,7 @@ int RunConsole(const TConsoleOptions& Options, std::FILE* Out, std::FILE* Notes)
     App.Initialize();
     App.CreateForm(Form);
     FrmMain = Form;
+    if (Options.CheckOutWatched) Form->SetCheckOutWatched(Options.CheckOutWatched);
     Form->Show();
     for (TButton* Step : {Form->BtnCreate, Form->BtnOnDeviceChange, Form->BtnEnumerate, Form->BtnReadBuffer}) {
       Press(*Step);

@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/Main.h"
+
 struct TConsoleOptions {
   std::optional<int> Seconds;  // none: until interrupted
   bool Simulated = false;      // for the opening notice only: the caller sets up the devices
+  TFrmMain::TCheckOutWatched CheckOutWatched;  // empty: the tester's own watched device
 };
 
 // Returns the program's exit code: 0 when the session ran to its end.

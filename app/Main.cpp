@@ -143,6 +143,10 @@ void TFrmMain::BindHandlers() {
   ApplicationEvents->SetOnException(MakeEvent<&TFrmMain::ApplicationEventsException>(this));
 }
 
+void TFrmMain::SetCheckOutWatched(TCheckOutWatched CheckOut) {
+  FCheckOutWatched = [this, CheckOut = std::move(CheckOut)](THidDevice*& HidDev) { return CheckOut(*FHidCtl, HidDev); };
+}
+
 void TFrmMain::Log(const std::u16string& Text) { MmoDev->Lines().Add(Text); }
 
 void TFrmMain::BtnCreateClick(TObject*) {

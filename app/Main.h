@@ -63,6 +63,11 @@ public:
   bool HidDeviceEnumerate(THidDevice* HidDev, int Idx);
   void ReadBuffer(THidDevice* HidDev, std::uint8_t ReportID, const void* Data, std::uint16_t Size);
 
+  // How the device-change handler checks the watched device out of the controller; without a call,
+  // CheckOutByID with the two IDs below.
+  using TCheckOutWatched = std::function<bool(THidDeviceController& Controller, THidDevice*& HidDev)>;
+  void SetCheckOutWatched(TCheckOutWatched CheckOut);
+
   // The watched device, which the device-change handler checks out.
   static constexpr std::int32_t WatchedVendorID = 1240;    // 0x04D8
   static constexpr std::int32_t WatchedProductID = 65042;  // 0xFE12

@@ -18,29 +18,42 @@
 #include "app/SimulatedScene.h"
 #include "app/SystemDevices.h"
 #include "app/StandardStreams.h"
+#include "app/cli/CliSession.h"
+#include "app/cli/Commands.h"
 #include "rtl/Utf16.h"
 #include "ui/Application.h"
 
 namespace {
 
-void RunWindow() {
+void RunWindow(const TFrmMain::TCheckOutWatched& CheckOutWatched) {
   TApplication App;
   Application->Initialize();
   Application->SetMainFormOnTaskBar(true);
   Application->CreateForm(FrmMain);
+  if (CheckOutWatched) FrmMain->SetCheckOutWatched(CheckOutWatched);
   Application->Run();
+}
+
+// --device: the watched device as the user names it.
+TFrmMain::TCheckOutWatched WatchedDevice(const TCommandLine& Options) {
+  if (!Options.Device) return {};
+  return [Selector = *Options.Device](THidDeviceController& Controller, THidDevice*& HidDev) {
+    return CheckOutSelected(Controller, Selector, HidDev);
+  };
 }
 
 int Run(const TCommandLine& Options) {
   // Made before the controller and freed after it.
   std::unique_ptr<TSimulatedScene> Scene;
   std::unique_ptr<TSystemDevices> Devices;
-  if (Options.Simulate)
+  if (Options.Simulate) {
     Scene = std::make_unique<TSimulatedScene>();
-  else
+    if (!Options.ReplayFile.empty()) Scene->PlayRecording(LoadRecording(Options.ReplayFile));
+  } else {
     Devices = std::make_unique<TSystemDevices>();
-  if (Options.Console) return RunConsole({Options.Seconds, Options.Simulate}, stdout, stderr);
-  RunWindow();
+  }
+  if (Options.Console) return RunConsole({Options.Seconds, Options.Simulate, WatchedDevice(Options)}, stdout, stderr);
+  RunWindow(WatchedDevice(Options));
   return 0;
 }
 
@@ -64,6 +77,7 @@ int main(int argc, char** argv) {
     std::puts("marvik-hid-tester " MARVIK_VERSION);  // the project's version, given by the build
     return 0;
   }
+  if (Options.Subcommand) return RunCliCommand(*Options.Subcommand, stdout, stderr);
   if (Options.Simulate && !TSimulatedScene::Available()) {
     std::fprintf(stderr, "marvik-hid-tester: %s\n", std::string(TSimulatedScene::UnavailableText).c_str());
     return UsageExitCode;
@@ -73,6 +87,9 @@ int main(int argc, char** argv) {
   InitializeQorStrings();
   try {
     ExitCode = Run(Options);
+  } catch (const ECliError& E) {
+    std::fprintf(stderr, "marvik-hid-tester: %s\n", E.what());
+    ExitCode = E.ExitCode();
   } catch (const Exception& E) {
     std::fprintf(stderr, "marvik-hid-tester: %s\n", Utf16ToUtf8(E.Message()).c_str());
     ExitCode = 1;

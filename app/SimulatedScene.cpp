@@ -1,8 +1,12 @@
 // app/SimulatedScene.cpp - the devices of --simulate on the simulated HID bus.
 #include "app/SimulatedScene.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include "app/cli/DeviceOrigin.h"
+#include "app/cli/SimulatedPlayer.h"
 
 #include "winapi/sim/SampleDescriptors.h"
 #include "winapi/sim/SimBus.h"
@@ -50,7 +54,21 @@ sim::DeviceSpec LockedKeyboard() {
 
 struct TSimulatedScene::TState {
   sim::ReportGenerator Reports;
+  std::vector<std::u16string> Paths;  // of the scene's own devices, whose descriptors are on record
+  std::vector<std::unique_ptr<TSimulatedPlayer>> Players;
 };
+
+namespace {
+
+sim::DeviceId PlugRecorded(const sim::DeviceSpec& Spec, std::vector<std::u16string>& Paths) {
+  sim::Bus& Bus = sim::Bus::Instance();
+  const sim::DeviceId Id = Bus.Plug(Spec);
+  Paths.push_back(Bus.DevicePath(Id));
+  RegisterReportDescriptor(Paths.back(), Spec.ReportDescriptor);
+  return Id;
+}
+
+}  // namespace
 
 bool TSimulatedScene::Available() noexcept { return true; }
 
@@ -58,9 +76,9 @@ TSimulatedScene::TSimulatedScene() : FState(std::make_unique<TState>()) {
   sim::Bus& Bus = sim::Bus::Instance();
   Bus.Reset();
   Bus.Activate();
-  const sim::DeviceId Watched = Bus.Plug(WatchedDevice());
-  Bus.Plug(Mouse());
-  Bus.Plug(LockedKeyboard());
+  const sim::DeviceId Watched = PlugRecorded(WatchedDevice(), FState->Paths);
+  PlugRecorded(Mouse(), FState->Paths);
+  PlugRecorded(LockedKeyboard(), FState->Paths);
   sim::GeneratorOptions Options;
   Options.Device = Watched;
   Options.RatePerSecond = ReportsPerSecond;
@@ -70,8 +88,20 @@ TSimulatedScene::TSimulatedScene() : FState(std::make_unique<TState>()) {
 }
 
 TSimulatedScene::~TSimulatedScene() {
+  FState->Players.clear();
   FState->Reports.Stop();
+  for (const std::u16string& Path : FState->Paths) ForgetReportDescriptor(Path);
   sim::Bus& Bus = sim::Bus::Instance();
   Bus.Reset();
   Bus.Deactivate();
+}
+
+std::u16string TSimulatedScene::PlayRecording(const TRecording& Recording) {
+  FState->Players.push_back(std::make_unique<TSimulatedPlayer>(Recording));
+  return FState->Players.back()->Path();
+}
+
+bool TSimulatedScene::RecordingsFinished() const {
+  return std::all_of(FState->Players.begin(), FState->Players.end(),
+                     [](const std::unique_ptr<TSimulatedPlayer>& Player) { return Player->Finished(); });
 }

@@ -9,11 +9,16 @@
 //     create-error question for it and "1. Create" logs the create-error block.
 // Make the scene before the controller and free it after: it takes the devices away again.
 //
+// PlayRecording adds a recorded device beside these, playing its reports with their recorded timing.
+//
 // Only where winapi/ provides the simulated bus: the Windows build talks to the system's devices.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+
+struct TRecording;
 
 class TSimulatedScene {
 public:
@@ -31,6 +36,13 @@ public:
   ~TSimulatedScene();
   TSimulatedScene(const TSimulatedScene&) = delete;
   TSimulatedScene& operator=(const TSimulatedScene&) = delete;
+
+  // Plugs in a device with the recording's IDs, name and descriptor and sends its reports, each at its
+  // recorded time from now; returns the new interface's device path. Throws Exception when its
+  // descriptor cannot be used.
+  std::u16string PlayRecording(const TRecording& Recording);
+  // True when every played recording has sent its last report.
+  [[nodiscard]] bool RecordingsFinished() const;
 
   // Reports the watched device sends per second.
   static constexpr double ReportsPerSecond = 4;

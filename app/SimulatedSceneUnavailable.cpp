@@ -13,3 +13,7 @@ bool TSimulatedScene::Available() noexcept { return false; }
 TSimulatedScene::TSimulatedScene() { throw Exception(Utf8ToUtf16(UnavailableText)); }
 
 TSimulatedScene::~TSimulatedScene() = default;
+
+std::u16string TSimulatedScene::PlayRecording(const TRecording&) { throw Exception(Utf8ToUtf16(UnavailableText)); }
+
+bool TSimulatedScene::RecordingsFinished() const { return true; }

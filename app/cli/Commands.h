@@ -1,0 +1,21 @@
+// app/cli/Commands.h - the subcommands, each on a session of its own.
+//
+// Out receives the subcommand's results (what scripts read); Notes its progress and notices. Each
+// returns the program's exit code or throws ECliError.
+#pragma once
+
+#include <cstdio>
+
+#include "app/cli/CliCommand.h"
+
+class TCliSession;
+
+int RunList(TCliSession& Session, const TCliCommand& Command, std::FILE* Out);
+int RunDescriptor(TCliSession& Session, const TCliCommand& Command, std::FILE* Out);
+int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes);
+int RunReportCommand(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes);
+int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes);
+
+// The entry for every subcommand: makes the session and runs the subcommand on it; errors go to
+// Notes as "marvik-hid-tester: ..." with their exit code.
+int RunCliCommand(const TCliCommand& Command, std::FILE* Out, std::FILE* Notes);

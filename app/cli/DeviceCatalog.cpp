@@ -1,0 +1,82 @@
+// app/cli/DeviceCatalog.cpp - describing the controller's devices.
+#include "app/cli/DeviceCatalog.h"
+
+#include <charconv>
+
+#include "hid/HidControllerClass.h"
+#include "rtl/Utf16.h"
+
+namespace {
+
+// Collects one entry per device shown by the controller's enumeration.
+class TCatalogCollector : public TObject {
+public:
+  std::vector<TDeviceEntry> Entries;
+
+  bool Collect(THidDevice* HidDev, int Idx) {
+    TDeviceEntry Entry;
+    Entry.Index = Idx;
+    Entry.Path = Utf16ToUtf8(HidDev->PnPInfo()->DevicePath());
+    const HIDD_ATTRIBUTES& Attributes = HidDev->Attributes();
+    Entry.VendorID = Attributes.VendorID;
+    Entry.ProductID = Attributes.ProductID;
+    Entry.Release = Attributes.VersionNumber;
+    const HIDP_CAPS Caps = HidDev->Caps();
+    Entry.UsagePage = Caps.UsagePage;
+    Entry.Usage = Caps.Usage;
+    Entry.InputReportLength = Caps.InputReportByteLength;
+    Entry.OutputReportLength = Caps.OutputReportByteLength;
+    Entry.FeatureReportLength = Caps.FeatureReportByteLength;
+    Entry.Product = Utf16ToUtf8(HidDev->ProductName());
+    Entry.Manufacturer = Utf16ToUtf8(HidDev->VendorName());
+    Entry.Serial = Utf16ToUtf8(HidDev->SerialNumber());
+    Entries.push_back(std::move(Entry));
+    return true;
+  }
+};
+
+// The four hex digits after Key in an ID such as "HID\VID_04D8&PID_FE12" or "HID_DEVICE_UP:FF00_U:0001".
+bool HexAfter(const std::u16string& Id, std::u16string_view Key, uint16_t& Value) {
+  const std::size_t At = FindNoCase(Id, Key);
+  if (At == std::u16string::npos || At + Key.size() + 4 > Id.size()) return false;
+  const std::string Digits = Utf16ToUtf8(Id.substr(At + Key.size(), 4));
+  unsigned Parsed = 0;
+  const auto [End, Error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Parsed, 16);
+  if (Error != std::errc() || End != Digits.data() + Digits.size()) return false;
+  Value = static_cast<uint16_t>(Parsed);
+  return true;
+}
+
+}  // namespace
+
+std::vector<TDeviceEntry> CatalogDevices(THidDeviceController& Controller) {
+  TCatalogCollector Collector;
+  const THidEnumerateEvent Kept = Controller.OnEnumerate();
+  Controller.SetOnEnumerate(MakeEvent<&TCatalogCollector::Collect>(&Collector));
+  try {
+    Controller.Enumerate();
+  } catch (...) {
+    Controller.SetOnEnumerate(Kept);
+    throw;
+  }
+  Controller.SetOnEnumerate(Kept);
+  return std::move(Collector.Entries);
+}
+
+TDeviceEntry UnopenedInterface(const THidPnPInfo& PnPInfo, const std::string& Error) {
+  TDeviceEntry Entry;
+  Entry.Path = Utf16ToUtf8(PnPInfo.DevicePath());
+  Entry.OpenError = Error;
+  for (int I = 0; I < PnPInfo.HardwareID().Count(); ++I) {
+    const std::u16string Id = PnPInfo.HardwareID().Strings(I);
+    if (HexAfter(Id, u"VID_", Entry.VendorID) && HexAfter(Id, u"PID_", Entry.ProductID)) {
+      HexAfter(Id, u"REV_", Entry.Release);
+      break;
+    }
+  }
+  for (int I = 0; I < PnPInfo.CompatibleIDs().Count(); ++I) {
+    const std::u16string Id = PnPInfo.CompatibleIDs().Strings(I);
+    if (HexAfter(Id, u"_UP:", Entry.UsagePage) && HexAfter(Id, u"_U:", Entry.Usage)) break;
+  }
+  return Entry;
+}

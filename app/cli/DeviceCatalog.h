@@ -1,0 +1,38 @@
+// app/cli/DeviceCatalog.h - every HID interface the controller sees, described for the subcommands.
+//
+// One entry per device object of the controller (read during an enumeration, when the controller lets
+// the device be opened for its strings and capabilities), followed by the interfaces for which the
+// controller could make no device object (the create-error question), described from their
+// device-node properties alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class THidDeviceController;
+class THidPnPInfo;
+
+struct TDeviceEntry {
+  int32_t Index = -1;  // position in the controller's list; -1: no device object
+  std::string Path;
+  uint16_t VendorID = 0;
+  uint16_t ProductID = 0;
+  uint16_t Release = 0;  // the device's version number (bcdDevice)
+  uint16_t UsagePage = 0;
+  uint16_t Usage = 0;
+  std::string Product;
+  std::string Manufacturer;
+  std::string Serial;
+  uint16_t InputReportLength = 0;  // HIDP_CAPS byte lengths, report-ID byte included
+  uint16_t OutputReportLength = 0;
+  uint16_t FeatureReportLength = 0;
+  std::string OpenError;  // why no device object could be made; empty when there is one
+};
+
+// The devices of the controller, in its list's order. Runs an enumeration; the controller's own
+// OnEnumerate handler is kept.
+std::vector<TDeviceEntry> CatalogDevices(THidDeviceController& Controller);
+
+// An interface that could not be opened, from its record and the system's error text.
+TDeviceEntry UnopenedInterface(const THidPnPInfo& PnPInfo, const std::string& Error);

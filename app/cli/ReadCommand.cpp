@@ -1,0 +1,44 @@
+// app/cli/ReadCommand.cpp - read: input reports as they come, with a time stamp, decoded on request.
+#include <chrono>
+#include <memory>
+
+#include "app/cli/Commands.h"
+#include "app/cli/ReportDecoder.h"
+#include "app/cli/ReportStream.h"
+#include "app/cli/TextFormat.h"
+
+namespace {
+
+// "12.345678": seconds since Start.
+std::string Stamp(std::chrono::steady_clock::time_point Start) {
+  const auto Micro = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Start).count();
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%lld.%06lld", static_cast<long long>(Micro / 1'000'000), static_cast<long long>(Micro % 1'000'000));
+  return Text;
+}
+
+}  // namespace
+
+int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
+  const auto Start = std::chrono::steady_clock::now();
+  uint64_t Count = 0;
+  std::unique_ptr<TReportDecoder> Decoder;
+  const auto OnAttach = [&](THidDevice& Device) {
+    if (Command.Decode) Decoder = std::make_unique<TReportDecoder>(Device, HidP_Input);
+  };
+  const auto OnReport = [&](THidDevice&, std::span<const uint8_t> Report) {
+    if (Command.Count && Count >= *Command.Count) return;
+    ++Count;
+    std::string Text = Stamp(Start) + "  " + HexBytes(Report) + "\n";
+    if (Decoder)
+      for (const std::string& Line : Decoder->Decode(Report)) Text += "    " + Line + "\n";
+    std::fputs(Text.c_str(), Out);
+    std::fflush(Out);
+  };
+  TReportStream Stream(Session, Command.Device, Notes, OnReport, OnAttach);
+  std::fprintf(Notes, "marvik-hid-tester: reading %s%s\n", Command.Device.Text.c_str(),
+               Command.Seconds ? (" for " + std::to_string(*Command.Seconds) + " s (Ctrl-C ends it sooner)").c_str() : " until Ctrl-C");
+  std::fflush(Notes);
+  Session.Run(Command.Seconds, [&] { return Command.Count && Count >= *Command.Count; });
+  return 0;
+}

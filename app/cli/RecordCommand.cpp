@@ -1,0 +1,124 @@
+// app/cli/RecordCommand.cpp - record: the descriptor and the input reports into a recording file.
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "app/cli/Commands.h"
+#include "app/cli/DeviceOrigin.h"
+#include "app/cli/Recording.h"
+#include "app/cli/ReportDescriptor.h"
+#include "app/cli/ReportStream.h"
+#include "app/cli/TextFormat.h"
+#include "rtl/Utf16.h"
+
+namespace {
+
+// The recording's file: FILE itself, or standard output for "-". Every write is checked, so a full
+// disk ends the recording with an error instead of a file that silently lacks reports.
+class TRecordingFile {
+public:
+  TRecordingFile(const std::string& Name, std::FILE* Out) : FName(Name) {
+    if (Name == "-") {
+      FFile = Out;
+      return;
+    }
+    FFile = std::fopen(Name.c_str(), "wb");
+    if (!FFile) throw ECliError("cannot create " + Name + ": " + std::strerror(errno));
+    FOwned = true;
+  }
+  ~TRecordingFile() {
+    if (FOwned) std::fclose(FFile);
+  }
+  TRecordingFile(const TRecordingFile&) = delete;
+  TRecordingFile& operator=(const TRecordingFile&) = delete;
+
+  void Write(const std::string& Text) {
+    if (std::fputs(Text.c_str(), FFile) < 0 || std::fflush(FFile) != 0) Fail();
+  }
+  void Close() {
+    if (!FOwned) return;
+    FOwned = false;
+    if (std::fclose(FFile) != 0) Fail();
+  }
+
+private:
+  [[noreturn]] void Fail() { throw ECliError("cannot write " + FName + ": " + std::strerror(errno)); }
+
+  std::string FName;
+  std::FILE* FFile = nullptr;
+  bool FOwned = false;
+};
+
+// A running count on one line of Notes, at most ten times a second.
+class TProgress {
+public:
+  explicit TProgress(std::FILE* Notes) : FNotes(Notes) {}
+  void Update(uint64_t Count, bool Force = false) {
+    const auto Now = std::chrono::steady_clock::now();
+    if (!Force && Now - FLast < std::chrono::milliseconds(100)) return;
+    FLast = Now;
+    std::fprintf(FNotes, "\rmarvik-hid-tester: %llu reports recorded", static_cast<unsigned long long>(Count));
+    std::fflush(FNotes);
+  }
+
+private:
+  std::FILE* FNotes;
+  std::chrono::steady_clock::time_point FLast{};
+};
+
+}  // namespace
+
+int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
+  TRecording Header;
+  bool UsesReportIds = false;
+  std::unique_ptr<TRecordingFile> File;
+  std::chrono::steady_clock::time_point Start;
+  uint64_t Count = 0;
+  TProgress Progress(Notes);
+  std::string WriteError;
+
+  const auto OnAttach = [&](THidDevice& Device) {
+    if (File) return;  // the device came back: its reports go on in the same file
+    TDeviceOrigin Origin = DeviceOrigin(Device);
+    if (Origin.Descriptor.empty()) throw ECliError("cannot record " + Command.Device.Text + ": " + Origin.Error);
+    Header.Name = Utf16ToUtf8(Device.ProductName());
+    Header.Bus = Origin.Bus;
+    Header.VendorID = Device.Attributes().VendorID;
+    Header.ProductID = Device.Attributes().ProductID;
+    Header.Phys = Origin.Phys;
+    Header.Descriptor = std::move(Origin.Descriptor);
+    UsesReportIds = DecodeReportDescriptor(Header.Descriptor).UsesReportIds;
+    File = std::make_unique<TRecordingFile>(Command.File, Out);
+    File->Write(RecordingHeaderText(Header, "marvik-hid-tester record " + Command.Device.Text + " (" +
+                                                Utf16ToUtf8(Device.PnPInfo()->DevicePath()) + ")"));
+    Start = std::chrono::steady_clock::now();
+  };
+  const auto OnReport = [&](THidDevice&, std::span<const uint8_t> Report) {
+    if (!WriteError.empty()) return;
+    TRecordedReport Recorded;
+    Recorded.Microseconds = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Start).count());
+    // A device without report IDs has none in the recording; the read gives it the 0 byte first.
+    const std::span<const uint8_t> Bytes = UsesReportIds ? Report : Report.subspan(1);
+    Recorded.Bytes.assign(Bytes.begin(), Bytes.end());
+    try {
+      File->Write(RecordedReportText(Recorded));
+    } catch (const ECliError& E) {
+      WriteError = E.what();  // raised on the main thread's loop: ends the loop below
+      return;
+    }
+    Progress.Update(++Count);
+  };
+
+  TReportStream Stream(Session, Command.Device, Notes, OnReport, OnAttach);
+  std::fprintf(Notes, "marvik-hid-tester: recording %s to %s%s\n", Command.Device.Text.c_str(), Command.File.c_str(),
+               Command.Seconds ? (" for " + std::to_string(*Command.Seconds) + " s (Ctrl-C ends it sooner)").c_str() : " until Ctrl-C");
+  Progress.Update(0, true);
+  Session.Run(Command.Seconds, [&] { return !WriteError.empty(); });
+  Progress.Update(Count, true);
+  std::fputs("\n", Notes);
+  if (!WriteError.empty()) throw ECliError(WriteError);
+  File->Close();
+  std::fprintf(Notes, "marvik-hid-tester: %llu reports recorded to %s\n", static_cast<unsigned long long>(Count), Command.File.c_str());
+  return 0;
+}

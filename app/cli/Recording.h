@@ -1,0 +1,52 @@
+// app/cli/Recording.h - a HID device's descriptor and input reports as a text file.
+//
+// The recording format of the Linux HID tools, one record a line:
+//   # text                       a comment (also blank lines are allowed)
+//   N: Marvik HID Demo Board     the device's name
+//   I: 3 04d8 fe12               bus, vendor and product, hexadecimal
+//   P: usb-0000:00:14.0-1/input0 the physical path (may be empty)
+//   R: 23 05 01 09 02 ...        the report descriptor: its length in bytes, then each byte in hex
+//   E: 1.250000 4 00 01 fe 00    an input report: seconds.microseconds since the recording began,
+//                                the report's length and its bytes (the report ID first when the
+//                                descriptor has report IDs; a device without them has none)
+// I: and R: come once each, before the first E:; N: and P: at most once. Reading is strict: anything
+// else stops it with the number of the line and what is wrong there.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TRecordedReport {
+  uint64_t Microseconds = 0;  // since the recording began
+  std::vector<uint8_t> Bytes;
+};
+
+struct TRecording {
+  std::string Name;
+  uint16_t Bus = 0x03;  // BUS_USB
+  uint16_t VendorID = 0;
+  uint16_t ProductID = 0;
+  std::string Phys;
+  std::vector<uint8_t> Descriptor;
+  std::vector<TRecordedReport> Reports;
+};
+
+// Bus numbers of the Linux input subsystem that a recording's I: line uses.
+inline constexpr uint16_t BusUsb = 0x03;
+
+// The N:, I:, P: and R: lines with a comment line on top; each line ends with '\n'.
+std::string RecordingHeaderText(const TRecording& Recording, std::string_view Comment);
+// One E: line.
+std::string RecordedReportText(const TRecordedReport& Report);
+// The whole recording.
+std::string RecordingText(const TRecording& Recording, std::string_view Comment);
+
+struct TParsedRecording {
+  TRecording Recording;
+  std::string Error;  // "line 7: ..." when the text is not a recording
+};
+
+TParsedRecording ParseRecording(std::string_view Text);

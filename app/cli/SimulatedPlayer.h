@@ -1,0 +1,43 @@
+// app/cli/SimulatedPlayer.h - a recorded device on the simulated bus, sending its recorded reports.
+//
+// Plugs an interface with the recording's IDs, name and report descriptor into the simulated bus and
+// sends its reports from a thread of its own, each at its recorded time after the player started.
+// Reports of a device without report IDs are recorded without the ID byte; the bus takes them with
+// the 0 byte first. Destruction stops the thread and unplugs the device. Linux build only.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/cli/Recording.h"
+
+class TSimulatedPlayer {
+public:
+  // Throws Exception when the bus refuses the device (a descriptor it cannot parse).
+  explicit TSimulatedPlayer(TRecording Recording);
+  ~TSimulatedPlayer();
+  TSimulatedPlayer(const TSimulatedPlayer&) = delete;
+  TSimulatedPlayer& operator=(const TSimulatedPlayer&) = delete;
+
+  // The device path of the recorded interface.
+  [[nodiscard]] const std::u16string& Path() const noexcept { return FPath; }
+  // True once every report was sent.
+  [[nodiscard]] bool Finished() const noexcept { return FFinished; }
+
+private:
+  void Play();
+
+  TRecording FRecording;
+  bool FUsesReportIds = false;
+  uint32_t FDevice = 0;
+  std::u16string FPath;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FStop = false;  // guarded by FLock
+  std::atomic<bool> FFinished{false};
+  std::thread FThread;
+};

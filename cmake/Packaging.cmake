@@ -1,0 +1,1 @@
+# Installing marvik-hid-tester and packaging it (filled in below).
