@@ -1,0 +1,70 @@
+// uhid/InputStream.cpp - the stream's thread and the numbered report.
+#include "uhid/InputStream.h"
+
+#include <cstdio>
+#include <string>
+
+namespace uhid {
+
+InputStream::InputStream(Device& Target, Maker Make, double PerSecond, uint32_t Count)
+    : FTarget(Target), FMake(std::move(Make)), FPerSecond(PerSecond), FCount(Count) {
+  FThread = std::thread([this] { Run(); });
+}
+
+InputStream::~InputStream() {
+  Stop();
+  FThread.join();
+}
+
+void InputStream::Stop() { FStop = true; }
+
+bool InputStream::WaitDone(std::chrono::milliseconds Timeout) {
+  std::unique_lock Lock(FLock);
+  return FChanged.wait_for(Lock, Timeout, [this] { return FDone; });
+}
+
+std::chrono::duration<double> InputStream::Elapsed() const {
+  std::lock_guard Lock(FLock);
+  return FLast - FStart;
+}
+
+void InputStream::Run() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point Start = Clock::now();
+  {
+    std::lock_guard Lock(FLock);
+    FStart = FLast = Start;
+  }
+  for (uint32_t Sequence = 0; Sequence < FCount && !FStop; ++Sequence) {
+    if (FPerSecond > 0) {
+      const auto Due = Start + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(Sequence / FPerSecond));
+      if (Due > Clock::now()) std::this_thread::sleep_until(Due);
+    }
+    const std::vector<uint8_t> Report = FMake(Sequence);
+    if (FTarget.SendInput(Report))
+      ++FSent;
+    else
+      ++FRefused;
+    const Clock::time_point Now = Clock::now();
+    std::lock_guard Lock(FLock);
+    FLast = Now;
+  }
+  std::lock_guard Lock(FLock);
+  FDone = true;
+  FChanged.notify_all();
+}
+
+std::vector<uint8_t> NumberedReport(uint32_t Sequence, size_t Size, int ReportId) {
+  std::vector<uint8_t> Report;
+  Report.reserve(Size);
+  if (ReportId >= 0) Report.push_back(static_cast<uint8_t>(ReportId));
+  char Head[16];
+  std::snprintf(Head, sizeof Head, "#%07u ", static_cast<unsigned>(Sequence % 10000000));
+  std::string Text = Head;
+  while (Text.size() < Size) Text += std::to_string(Sequence);
+  for (size_t I = 0; Report.size() < Size; ++I) Report.push_back(static_cast<uint8_t>(Text[I]));
+  return Report;
+}
+
+}  // namespace uhid
