@@ -1,0 +1,139 @@
+// tests/app/CliArgumentsTest.cpp - the subcommands' arguments, DEVICE and HEXBYTES, and the window's
+// --device and --replay.
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/cli/CliCommand.h"
+#include "app/cli/DeviceSelector.h"
+
+namespace {
+
+TParsedCommandLine Parse(std::vector<std::string_view> Args) { return ParseCommandLine(Args); }
+
+TEST(CliArguments, EachSubcommandWithItsArguments) {
+  const TCliCommand Read = *Parse({"read", "04d8:fe12", "--decode", "--count", "5", "--seconds", "2", "--simulate"}).Options.Subcommand;
+  EXPECT_EQ(Read.Verb, TCliVerb::Read);
+  EXPECT_TRUE(Read.Decode);
+  EXPECT_TRUE(Read.Simulate);
+  EXPECT_EQ(Read.Count, 5u);
+  EXPECT_EQ(Read.Seconds, 2);
+  EXPECT_EQ(Read.Device.VendorID, 0x04D8);
+  EXPECT_EQ(Read.Device.ProductID, 0xFE12);
+
+  const TCliCommand Set = *Parse({"feature", "set", "#2", "01 02", "ff"}).Options.Subcommand;
+  EXPECT_EQ(Set.Verb, TCliVerb::FeatureSet);
+  EXPECT_EQ(Set.Device.Nth, 2);
+  EXPECT_EQ(Set.Report, (std::vector<uint8_t>{0x01, 0x02, 0xFF}));
+
+  const TCliCommand Get = *Parse({"input", "get", "1209:0001", "0x10"}).Options.Subcommand;
+  EXPECT_EQ(Get.Verb, TCliVerb::InputGet);
+  EXPECT_EQ(Get.ReportID, 0x10);
+
+  const TCliCommand Record = *Parse({"record", "--simulate", "--replay", "in.rec", "04d8:fe12", "out.rec"}).Options.Subcommand;
+  EXPECT_EQ(Record.Verb, TCliVerb::Record);
+  EXPECT_EQ(Record.ReplayFile, "in.rec");
+  EXPECT_EQ(Record.File, "out.rec");
+
+  EXPECT_TRUE(Parse({"replay", "--uhid", "x.rec"}).Options.Subcommand->Uhid);
+  EXPECT_TRUE(Parse({"list", "--json"}).Options.Subcommand->Json);
+  EXPECT_TRUE(Parse({"descriptor", "--help"}).Options.Help);
+}
+
+TEST(CliArguments, UnusableArgumentsSayWhich) {
+  struct TCase {
+    std::vector<std::string_view> Args;
+    const char* Error;
+  };
+  const TCase Cases[] = {
+      {{"list", "--raw"}, "list does not take '--raw'"},
+      {{"list", "04d8:fe12"}, "unexpected argument '04d8:fe12' for list"},
+      {{"descriptor"}, "descriptor needs DEVICE (VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path)"},
+      {{"descriptor", "04d8"}, "'04d8' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
+      {{"descriptor", "04d8:fe12:ff00"}, "'04d8:fe12:ff00' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
+      {{"read", "12345:1"}, "'12345:1' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
+      {{"read", "#0"}, "'#0' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
+      {{"read", "1:2", "--count", "0"}, "--count takes a whole number of reports from 1 up, not '0'"},
+      {{"read", "1:2", "--seconds", "soon"}, "--seconds takes a whole number from 0 to 2147483, not 'soon'"},
+      {{"read", "1:2", "--seconds"}, "--seconds needs a number"},
+      {{"feature", "1:2"}, "feature needs 'get' or 'set', not '1:2'"},
+      {{"feature"}, "feature needs 'get' or 'set'"},
+      {{"input", "set", "1:2", "00"}, "input needs 'get', not 'set'"},
+      {{"feature", "get", "1:2"}, "feature get needs ID"},
+      {{"feature", "get", "1:2", "256"}, "'256' is not a report ID from 0 to 255"},
+      {{"feature", "set", "1:2", "0g"}, "'0g' is not a report in hex bytes (\"01 ff\" or \"01ff\")"},
+      {{"output", "1:2", "012"}, "'012' is not a report in hex bytes (\"01 ff\" or \"01ff\")"},
+      {{"output", "1:2"}, "output needs HEXBYTES"},
+      {{"record", "1:2"}, "record needs FILE"},
+      {{"replay"}, "replay needs FILE"},
+      {{"list", "--replay", "x.rec"}, "--replay works with --simulate only: it plays the recording on the simulated bus"},
+      {{"list", "--simulate", "--replay"}, "--replay needs a FILE"},
+      {{"replay", "--uhid", "--simulate", "x.rec"}, "replay --uhid makes a device of the system's, not of the simulated bus: drop --simulate"},
+      {{"--device", "x"}, "'x' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
+      {{"--console", "--device"}, "--device needs a DEVICE (VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path)"},
+      {{"--replay", "x.rec"}, "--replay works with --simulate only: it plays the recording on the simulated bus"},
+  };
+  for (const TCase& Case : Cases) EXPECT_EQ(Parse(Case.Args).Error, Case.Error) << Case.Args[0];
+}
+
+TEST(CliArguments, TheWindowAndTheConsoleTakeADeviceAndARecording) {
+  const TCommandLine Options = Parse({"--console", "--simulate", "--replay", "a.rec", "--device", "1209:0001"}).Options;
+  ASSERT_TRUE(Options.Device);
+  EXPECT_EQ(Options.Device->VendorID, 0x1209);
+  EXPECT_EQ(Options.ReplayFile, "a.rec");
+  EXPECT_FALSE(Options.Subcommand);
+  EXPECT_FALSE(Parse({}).Options.Device);
+}
+
+TEST(DeviceSelector, MatchesByIdsUsageOrdinalAndPath) {
+  TDeviceEntry Mouse;
+  Mouse.Path = R"(\\?\hid#vid_1209&pid_0001#7&1&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030})";
+  Mouse.VendorID = 0x1209;
+  Mouse.ProductID = 0x0001;
+  Mouse.UsagePage = 0x0001;
+  Mouse.Usage = 0x0002;
+  TDeviceEntry Pad = Mouse;
+  Pad.Path = R"(\\?\hid#vid_1209&pid_0001&col02#x)";
+  Pad.Usage = 0x0005;
+  TDeviceEntry Locked = Mouse;
+  Locked.Path = "locked";
+  Locked.OpenError = "Access is denied.";
+  const std::vector<TDeviceEntry> Entries{Mouse, Pad, Locked};
+
+  struct TCase {
+    std::string_view Device;
+    const TDeviceEntry* Selected;
+    const char* Error;
+  };
+  const TCase Cases[] = {
+      {"1209:0001", &Entries[0], ""},
+      {"1209:1", &Entries[0], ""},
+      {"0x1209:0x0001#2", &Entries[1], ""},
+      {"1209:0001:0001:0005", &Entries[1], ""},
+      {"#2", &Entries[1], ""},
+      {R"(\\?\HID#VID_1209&PID_0001&COL02#X)", &Entries[1], ""},
+      {"1209:0001#3", nullptr, "the HID device 1209:0001#3 cannot be opened: Access is denied."},
+      {"1209:0001#4", nullptr, "only 3 HID devices match 1209:0001#4"},
+      {"04d8:fe12", nullptr, "no HID device matches 04d8:fe12"},
+  };
+  for (const TCase& Case : Cases) {
+    const std::optional<TDeviceSelector> Selector = ParseDeviceSelector(Case.Device);
+    ASSERT_TRUE(Selector) << Case.Device;
+    const TSelection Selection = SelectDevice(*Selector, Entries);
+    EXPECT_EQ(Selection.Entry, Case.Selected) << Case.Device;
+    EXPECT_EQ(Selection.Error, Case.Error) << Case.Device;
+  }
+}
+
+TEST(HexBytes, PairsOfDigitsWithOrWithoutSeparators) {
+  EXPECT_EQ(ParseHexBytes("01ff"), (std::vector<uint8_t>{0x01, 0xFF}));
+  EXPECT_EQ(ParseHexBytes("01 FF,0a:0B"), (std::vector<uint8_t>{0x01, 0xFF, 0x0A, 0x0B}));
+  EXPECT_EQ(ParseHexBytes(""), std::vector<uint8_t>{});
+  EXPECT_FALSE(ParseHexBytes("1"));
+  EXPECT_FALSE(ParseHexBytes("0 1"));
+  EXPECT_FALSE(ParseHexBytes("0x01"));
+}
+
+}  // namespace

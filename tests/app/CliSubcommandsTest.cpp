@@ -1,0 +1,231 @@
+// tests/app/CliSubcommandsTest.cpp - the subcommands on the simulated bus, in process, and the
+// program's exit codes. Linux build: the simulated bus exists where winapi/ is ours.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/cli/Commands.h"
+#include "app/cli/Recording.h"
+#include "winapi/sim/SimBus.h"
+
+namespace {
+
+struct TResult {
+  int ExitCode = -1;
+  std::string Out;
+  std::string Notes;
+};
+
+std::string ReadAll(std::FILE* File) {
+  std::rewind(File);
+  std::string Text;
+  char Buffer[4096];
+  std::size_t Read = 0;
+  while ((Read = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Text.append(Buffer, Read);
+  return Text;
+}
+
+std::string ReadFile(const std::string& Path) {
+  std::ifstream File(Path, std::ios::binary);
+  std::ostringstream Text;
+  Text << File.rdbuf();
+  return Text.str();
+}
+
+void WriteFile(const std::string& Path, const std::string& Text) { std::ofstream(Path, std::ios::binary) << Text; }
+
+// Runs a subcommand as the program does, with its output and notes captured.
+TResult RunCli(std::vector<std::string_view> Args) {
+  const TParsedCommandLine Parsed = ParseCommandLine(Args);
+  EXPECT_EQ(Parsed.Error, "");
+  TResult Result;
+  if (!Parsed.Options.Subcommand) return Result;
+  std::FILE* Out = std::tmpfile();
+  std::FILE* Notes = std::tmpfile();
+  Result.ExitCode = RunCliCommand(*Parsed.Options.Subcommand, Out, Notes);
+  Result.Out = ReadAll(Out);
+  Result.Notes = ReadAll(Notes);
+  std::fclose(Out);
+  std::fclose(Notes);
+  return Result;
+}
+
+int CountOf(const std::string& Text, const std::string& Part) {
+  int Count = 0;
+  for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++Count;
+  return Count;
+}
+
+class CliSubcommands : public testing::Test {
+protected:
+  void SetUp() override { sim::Bus::Instance().Reset(); }
+  std::string TempPath(const char* Name) { return testing::TempDir() + "cli-" + Name; }
+};
+
+TEST_F(CliSubcommands, ListShowsEveryInterfaceOfTheScene) {
+  const TResult Text = RunCli({"list", "--simulate"});
+  EXPECT_EQ(Text.ExitCode, 0);
+  EXPECT_NE(Text.Out.find("#1  04d8:fe12  Marvik HID Demo Board\n"), std::string::npos) << Text.Out;
+  EXPECT_NE(Text.Out.find("    usage         0001:0002  Generic Desktop Controls: Mouse\n"), std::string::npos);
+  EXPECT_NE(Text.Out.find("    reports       input 65, output 65, feature 65 bytes"), std::string::npos);
+  EXPECT_NE(Text.Out.find("    usb.ids       Microchip Technology, Inc.\n"), std::string::npos);
+  EXPECT_NE(Text.Out.find("    cannot open   Access is denied.\n"), std::string::npos);
+
+  const TResult Json = RunCli({"list", "--simulate", "--json"});
+  EXPECT_EQ(Json.ExitCode, 0);
+  EXPECT_EQ(CountOf(Json.Out, "\"index\": "), 3);
+  EXPECT_NE(Json.Out.find("\"vendor_id\": 1240, \"product_id\": 65042, \"release\": 256, \"usage_page\": 65280"), std::string::npos)
+      << Json.Out;
+  EXPECT_NE(Json.Out.find("\"serial\": \"SIM-0001\""), std::string::npos);
+  EXPECT_NE(Json.Out.find("\"open_error\": \"Access is denied.\""), std::string::npos);
+  EXPECT_EQ(Json.Out.front(), '[');
+}
+
+TEST_F(CliSubcommands, DescriptorDecodesTheMouseThenItsCaps) {
+  const TResult Result = RunCli({"descriptor", "--simulate", "1209:0001"});
+  EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
+  EXPECT_NE(Result.Out.find("Report descriptor of 1209:0001 Simulated Mouse, 50 bytes:\n"), std::string::npos) << Result.Out;
+  EXPECT_NE(Result.Out.find("0022  09 30               Usage (Direction-X)\n"), std::string::npos);
+  EXPECT_NE(Result.Out.find("  Input: 1 button caps, 2 value caps, 5 data indices\n"), std::string::npos);
+  EXPECT_NE(Result.Out.find("    1  Physical  Generic Desktop Controls: Pointer  (parent 0)\n"), std::string::npos);
+
+  const TResult Raw = RunCli({"descriptor", "--simulate", "--raw", "04d8:fe12:ff00:0001"});
+  EXPECT_EQ(Raw.Out, "06 00 ff 09 01 a1 01 15 00 26 ff 00 75 08 95 40 09 02 81 02 95 40 09 03 91 02 09 04 b1 02 c0\n");
+}
+
+TEST_F(CliSubcommands, DevicesThatCannotBeUsedSayWhy) {
+  struct TCase {
+    std::vector<std::string_view> Args;
+    int ExitCode;
+    const char* Notes;
+  };
+  const std::string TooLong(66 * 2, '0');
+  const TCase Cases[] = {
+      {{"descriptor", "--simulate", "abcd:0001"}, 1, "marvik-hid-tester: no HID device matches abcd:0001\n"},
+      {{"read", "--simulate", "1209:0002", "--count", "1"}, 1,
+       "marvik-hid-tester: the HID device 1209:0002 cannot be opened: Access is denied.\n"},
+      {{"feature", "get", "--simulate", "1209:0001", "0"}, 1, "marvik-hid-tester: the device has no feature report\n"},
+      {{"output", "--simulate", "04d8:fe12", TooLong}, 2,
+       "marvik-hid-tester: the report has 66 bytes, the device's output reports have 65 (report ID byte included)\n"},
+      {{"list", "--simulate", "--replay", "/nonexistent/x.rec"}, 2,
+       "marvik-hid-tester: cannot read the recording /nonexistent/x.rec: No such file or directory\n"},
+  };
+  for (const TCase& Case : Cases) {
+    const TResult Result = RunCli(Case.Args);
+    EXPECT_EQ(Result.ExitCode, Case.ExitCode) << Case.Args[0];
+    EXPECT_EQ(Result.Notes, Case.Notes);
+  }
+}
+
+TEST_F(CliSubcommands, ReportsGoToAndComeFromTheDevice) {
+  const TResult Set = RunCli({"feature", "set", "--simulate", "04d8:fe12", "00 11 22"});
+  EXPECT_EQ(Set.ExitCode, 0) << Set.Notes;
+  EXPECT_EQ(Set.Notes, "marvik-hid-tester: 3 bytes given, padded with zeros to the feature report's 65 bytes\n");
+  // Each subcommand has a scene of its own: the device answers a feature only once it was given one,
+  // so get is asked of a fresh scene and fails, as the device stalls the request.
+  const TResult Get = RunCli({"feature", "get", "--simulate", "04d8:fe12", "0"});
+  EXPECT_EQ(Get.ExitCode, 1);
+  EXPECT_NE(Get.Notes.find("the device gave no feature report 0: "), std::string::npos) << Get.Notes;
+
+  const TResult Output = RunCli({"output", "--simulate", "04d8:fe12", "00", "48 69"});
+  EXPECT_EQ(Output.ExitCode, 0) << Output.Notes;
+}
+
+TEST_F(CliSubcommands, ReadStopsAfterCountWithTimeStamps) {
+  const TResult Result = RunCli({"read", "--simulate", "04d8:fe12", "--count", "2", "--decode"});
+  EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
+  EXPECT_EQ(CountOf(Result.Out, "  00 48 65 6c 6c 6f"), 2) << Result.Out;
+  EXPECT_EQ(CountOf(Result.Out, "    Vendor Specific 0xff00: Usage 0x0002 = 64 x 8 bits: 48 65"), 2);
+  EXPECT_NE(Result.Out.find("\"Hello from the simulated bus #"), std::string::npos);
+  EXPECT_EQ(Result.Out[1], '.');  // "0.123456  ..."
+}
+
+// The mouse of a recording made by the HID tools' recorder replays, and read --decode names its
+// buttons and values.
+TEST_F(CliSubcommands, AToolsRecordingReplaysAndDecodes) {
+  const std::string File = TempPath("tools-mouse.rec");
+  WriteFile(File,
+            "# recorded by the Linux HID tools (written by hand from the format)\n"
+            "N: Recorded Mouse\n"
+            "P: usb-0000:00:14.0-2/input0\n"
+            "I: 3 1209 0001\n"
+            "R: 50 05 01 09 02 a1 01 09 01 a1 00 05 09 19 01 29 03 15 00 25 01 95 03 75 01 81 02 95 01 75 05 81 01 05 01 09 30 09 31 15 81 25 7f 75 08 95 02 81 06 c0 c0\n"
+            "E: 000000.300000 3 05 05 fb\n"
+            "E: 000000.400000 3 00 80 7f\n");
+  // The scene's own mouse is 1209:0001#1; the recorded one comes after it.
+  const TResult Read = RunCli({"read", "--simulate", "--replay", File, "1209:0001#2", "--decode", "--count", "2", "--seconds", "5"});
+  EXPECT_EQ(Read.ExitCode, 0) << Read.Notes;
+  EXPECT_NE(Read.Out.find("  00 05 05 fb\n"
+                          "    Buttons: Button 1 (Primary), Button 3 (Tertiary)\n"
+                          "    Generic Desktop Controls: Direction-Y = -5 (logical -127..127)\n"
+                          "    Generic Desktop Controls: Direction-X = 5 (logical -127..127)\n"),
+            std::string::npos)
+      << Read.Out;
+  EXPECT_NE(Read.Out.find("    Buttons: none on\n"), std::string::npos);
+  EXPECT_NE(Read.Out.find("Direction-X = -128 (logical -127..127)"), std::string::npos);
+
+  const TResult Replay = RunCli({"replay", File});
+  EXPECT_EQ(Replay.ExitCode, 0) << Replay.Notes;
+  EXPECT_EQ(CountOf(Replay.Out, "\n"), 2) << Replay.Out;
+  EXPECT_NE(Replay.Out.find("  00 05 05 fb\n"), std::string::npos);
+}
+
+// record, replay, record the replay: the same descriptor and reports, with the same spacing in time.
+TEST_F(CliSubcommands, RecordReplayRecordRoundTrip) {
+  const std::string First = TempPath("first.rec");
+  const std::string Second = TempPath("second.rec");
+  const TResult Recorded = RunCli({"record", "--simulate", "04d8:fe12", First, "--seconds", "2"});
+  ASSERT_EQ(Recorded.ExitCode, 0) << Recorded.Notes;
+  // The running count on standard error, one line rewritten in place.
+  EXPECT_GE(CountOf(Recorded.Notes, " reports recorded\rmarvik-hid-tester: "), 3) << Recorded.Notes;
+  const TResult Again = RunCli({"record", "--simulate", "--replay", First, "04d8:fe12#2", Second, "--seconds", "3"});
+  ASSERT_EQ(Again.ExitCode, 0) << Again.Notes;
+
+  const TParsedRecording A = ParseRecording(ReadFile(First));
+  const TParsedRecording B = ParseRecording(ReadFile(Second));
+  ASSERT_EQ(A.Error, "");
+  ASSERT_EQ(B.Error, "");
+  EXPECT_EQ(A.Recording.Name, B.Recording.Name);
+  EXPECT_EQ(A.Recording.VendorID, B.Recording.VendorID);
+  EXPECT_EQ(A.Recording.ProductID, B.Recording.ProductID);
+  EXPECT_EQ(A.Recording.Descriptor, B.Recording.Descriptor);
+  ASSERT_GE(A.Recording.Reports.size(), 6u);  // four reports a second for 2 s
+  ASSERT_EQ(A.Recording.Reports.size(), B.Recording.Reports.size());
+  const auto Since = [](const TRecording& R, std::size_t I) {
+    return static_cast<int64_t>(R.Reports[I].Microseconds) - static_cast<int64_t>(R.Reports[0].Microseconds);
+  };
+  for (std::size_t I = 0; I < A.Recording.Reports.size(); ++I) {
+    EXPECT_EQ(A.Recording.Reports[I].Bytes, B.Recording.Reports[I].Bytes) << I;
+    EXPECT_NEAR(Since(A.Recording, I), Since(B.Recording, I), 50'000) << I;  // 50 ms
+  }
+}
+
+TEST_F(CliSubcommands, ARecordingThatCannotBeWrittenIsAnError) {
+  const TResult Result = RunCli({"record", "--simulate", "04d8:fe12", "/nonexistent/dir/x.rec", "--seconds", "1"});
+  EXPECT_EQ(Result.ExitCode, 1);
+  EXPECT_EQ(Result.Notes, "marvik-hid-tester: cannot create /nonexistent/dir/x.rec: No such file or directory\n");
+}
+
+// The program itself: exit codes and where the messages go.
+TEST(CliProgram, ExitCodes) {
+  struct TCase {
+    std::string Args;
+    int ExitCode;
+  };
+  const TCase Cases[] = {{"list --simulate", 0}, {"list --bogus", 2}, {"read --simulate 0:0 --count 1", 1}, {"--help", 0}};
+  for (const TCase& Case : Cases) {
+    const std::string Command = std::string(MARVIK_TESTER_PATH) + " " + Case.Args + " >/dev/null 2>&1";
+    const int Status = std::system(Command.c_str());
+    ASSERT_TRUE(WIFEXITED(Status)) << Case.Args;
+    EXPECT_EQ(WEXITSTATUS(Status), Case.ExitCode) << Case.Args;
+  }
+}
+
+}  // namespace

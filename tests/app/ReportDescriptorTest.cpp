@@ -1,0 +1,95 @@
+// tests/app/ReportDescriptorTest.cpp - report descriptors decoded item by item, and units.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/cli/HidUnits.h"
+#include "app/cli/ReportDescriptor.h"
+
+namespace {
+
+std::vector<std::string> Texts(const TDecodedDescriptor& Decoded) {
+  std::vector<std::string> Lines;
+  for (const TDescriptorLine& Line : Decoded.Lines) Lines.push_back(FormatDescriptorLine(Line));
+  return Lines;
+}
+
+TEST(ReportDescriptor, ItemsWithNamesIndentedByCollection) {
+  const std::vector<uint8_t> Descriptor = {
+      0x05, 0x01,              // Usage Page (Generic Desktop)
+      0x09, 0x04,              // Usage (Joystick)
+      0xA1, 0x01,              // Collection (Application)
+      0x85, 0x02,              //   Report ID (2)
+      0xA4,                    //   Push
+      0x05, 0x09,              //   Usage Page (Button)
+      0x19, 0x01, 0x29, 0x02,  //   Usage Minimum (1), Usage Maximum (2)
+      0xB4,                    //   Pop: the page is Generic Desktop again
+      0x09, 0x30,              //   Usage (X)
+      0x0B, 0x31, 0x00, 0x01, 0x00,  // Usage (Generic Desktop: Y), a usage with its own page
+      0x16, 0x00, 0x80,        //   Logical Minimum (-32768)
+      0x66, 0x11, 0x00,        //   Unit (SI Linear: cm)
+      0x55, 0x0E,              //   Unit Exponent (-2)
+      0x81, 0x62,              //   Input (Data, Variable, Absolute, No Preferred State, Null State)
+      0xB1, 0x83,              //   Feature (Constant, Variable, Absolute, Volatile)
+      0xC0,                    // End Collection
+  };
+  const TDecodedDescriptor Decoded = DecodeReportDescriptor(Descriptor);
+  EXPECT_EQ(Decoded.Error, "");
+  EXPECT_TRUE(Decoded.UsesReportIds);
+  const std::vector<std::string> Expected = {
+      "0000  05 01           Usage Page (Generic Desktop Controls)",
+      "0002  09 04           Usage (Joystick)",
+      "0004  a1 01           Collection (Application)",
+      "0006  85 02             Report ID (2)",
+      "0008  a4                Push",
+      "0009  05 09             Usage Page (Buttons)",
+      "000b  19 01             Usage Minimum (Button 1 (Primary))",
+      "000d  29 02             Usage Maximum (Button 2 (Secondary))",
+      "000f  b4                Pop",
+      "0010  09 30             Usage (Direction-X)",
+      "0012  0b 31 00 01 00    Usage (Generic Desktop Controls: Direction-Y)",
+      "0017  16 00 80          Logical Minimum (-32768)",
+      "001a  66 11 00          Unit (SI Linear: cm)",
+      "001d  55 0e             Unit Exponent (-2)",
+      "001f  81 62             Input (Data, Variable, Absolute, No Preferred State, Null State)",
+      "0021  b1 83             Feature (Constant, Variable, Absolute, Volatile)",
+      "0023  c0              End Collection",
+  };
+  EXPECT_EQ(Texts(Decoded), Expected);
+}
+
+TEST(ReportDescriptor, BrokenDescriptorsSayWhereAndKeepWhatWasWhole) {
+  struct TCase {
+    std::vector<uint8_t> Bytes;
+    std::size_t WholeItems;
+    const char* Error;
+  };
+  const TCase Cases[] = {
+      {{0x05, 0x01, 0x26, 0xFF}, 1, "the item at offset 2 needs 2 data bytes, 1 are left"},
+      {{0xA1, 0x01, 0x09, 0x01}, 2, "1 collection is not closed"},
+      {{0xFE, 0x04, 0x10, 0x01}, 0, "the long item at offset 0 runs past the end"},
+      {{0xFE, 0x01, 0x10, 0xAA, 0xC0}, 2, ""},  // a long item, then End Collection without a Collection
+      {{}, 0, ""},
+  };
+  for (const TCase& Case : Cases) {
+    const TDecodedDescriptor Decoded = DecodeReportDescriptor(Case.Bytes);
+    EXPECT_EQ(Decoded.Lines.size(), Case.WholeItems);
+    EXPECT_EQ(Decoded.Error, Case.Error);
+  }
+  EXPECT_EQ(DecodeReportDescriptor(std::vector<uint8_t>{0xFE, 0x01, 0x10, 0xAA}).Lines.at(0).Text,
+            "Long item, tag 0x10 (1 data bytes)");
+}
+
+TEST(HidUnits, SystemsAndExponents) {
+  EXPECT_EQ(UnitText(0), "None");
+  EXPECT_EQ(UnitText(0x11), "SI Linear: cm");
+  EXPECT_EQ(UnitText(0x00F0D121), "SI Linear: cm^2*g*s^-3*A^-1");  // the volt
+  EXPECT_EQ(UnitText(0x14), "English Rotation: deg");
+  EXPECT_EQ(UnitText(0x1003), "English Linear: s");
+  EXPECT_EQ(UnitText(0x07), "system 7");
+  EXPECT_EQ(UnitExponent(0x0E), -2);
+  EXPECT_EQ(UnitExponent(0x07), 7);
+  EXPECT_EQ(UnitExponent(-3), -3);
+}
+
+}  // namespace
