@@ -36,8 +36,10 @@ int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, st
     std::fflush(Out);
   };
   TReportStream Stream(Session, Command.Device, Notes, OnReport, OnAttach);
-  std::fprintf(Notes, "marvik-hid-tester: reading %s%s\n", Command.Device.Text.c_str(),
-               Command.Seconds ? (" for " + std::to_string(*Command.Seconds) + " s (Ctrl-C ends it sooner)").c_str() : " until Ctrl-C");
+  std::string Until = Command.Count ? " for " + std::to_string(*Command.Count) + " reports" : std::string();
+  if (Command.Seconds) Until += (Until.empty() ? " for " : " or ") + std::to_string(*Command.Seconds) + " s";
+  Until += Until.empty() ? " until Ctrl-C" : " (Ctrl-C ends it sooner)";
+  std::fprintf(Notes, "marvik-hid-tester: reading %s%s\n", Command.Device.Text.c_str(), Until.c_str());
   std::fflush(Notes);
   Session.Run(Command.Seconds, [&] { return Command.Count && Count >= *Command.Count; });
   return 0;
