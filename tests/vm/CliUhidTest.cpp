@@ -1,0 +1,108 @@
+// tests/vm/CliUhidTest.cpp - replay --uhid on the real kernel: the recorded device becomes a device of
+// the machine, which list shows, descriptor reads from sysfs and read --decode decodes, each from a
+// program of its own. Runs as root in the VM of tools/vm, where /dev/uhid exists.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A mouse without report IDs: three buttons, X and Y. Its reports start after two seconds, so that
+// the readers below have found the device by then, and go on for eight.
+std::string MouseRecording() {
+  std::string Text =
+      "# a mouse, written by hand in the Linux HID tools' recording format\n"
+      "N: Replayed Mouse\n"
+      "I: 3 1209 0003\n"
+      "P: usb-0000:00:14.0-9/input0\n"
+      "R: 50 05 01 09 02 a1 01 09 01 a1 00 05 09 19 01 29 03 15 00 25 01 95 03 75 01 81 02 95 01 75 05 81 01 "
+      "05 01 09 30 09 31 15 81 25 7f 75 08 95 02 81 06 c0 c0\n";
+  for (int I = 0; I < 80; ++I) {
+    char Line[64];
+    std::snprintf(Line, sizeof Line, "E: %d.%06d 3 01 05 fb\n", 2 + I / 10, (I % 10) * 100000);
+    Text += Line;
+  }
+  return Text;
+}
+
+// Runs the tester with Args through the shell; its standard output, and its exit code in Code.
+std::string Tester(const std::string& Args, int& Code) {
+  const std::string Command = std::string(MARVIK_TESTER_PATH) + " " + Args + " 2>/dev/null";
+  std::FILE* Pipe = popen(Command.c_str(), "r");
+  std::string Out;
+  char Buffer[4096];
+  std::size_t Read = 0;
+  while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) Out.append(Buffer, Read);
+  const int Status = pclose(Pipe);
+  Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  return Out;
+}
+
+TEST(CliUhid, AReplayedDeviceIsListedDescribedAndDecodedByOtherPrograms) {
+  const std::string File = "/tmp/replayed-mouse.rec";
+  std::ofstream(File) << MouseRecording();
+
+  const pid_t Replay = fork();
+  ASSERT_GE(Replay, 0);
+  if (Replay == 0) {
+    const int Null = open("/dev/null", O_WRONLY);
+    dup2(Null, STDOUT_FILENO);
+    execl(MARVIK_TESTER_PATH, MARVIK_TESTER_PATH, "replay", "--uhid", File.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  // list, as any program on the machine sees it, once the kernel has made the hidraw node.
+  std::string List;
+  int Code = -1;
+  for (auto Deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < Deadline;) {
+    List = Tester("list --json", Code);
+    if (List.find("\"vendor_id\": 4617, \"product_id\": 3,") != std::string::npos) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(Code, 0);
+  EXPECT_NE(List.find("\"vendor_id\": 4617, \"product_id\": 3,"), std::string::npos) << List;
+  EXPECT_NE(List.find("\"product\": \"Replayed Mouse\""), std::string::npos) << List;
+  EXPECT_NE(List.find("\"usage_page\": 1, \"usage\": 2,"), std::string::npos) << List;
+
+  const std::string Raw = Tester("descriptor 1209:0003 --raw", Code);
+  EXPECT_EQ(Code, 0);
+  EXPECT_EQ(Raw,
+            "05 01 09 02 a1 01 09 01 a1 00 05 09 19 01 29 03 15 00 25 01 95 03 75 01 81 02 95 01 75 05 81 01 "
+            "05 01 09 30 09 31 15 81 25 7f 75 08 95 02 81 06 c0 c0\n");
+
+  const std::string Read = Tester("read 1209:0003 --decode --count 3 --seconds 20", Code);
+  EXPECT_EQ(Code, 0);
+  EXPECT_NE(Read.find("  00 01 05 fb\n"
+                      "    Buttons: Button 1 (Primary)\n"
+                      "    Generic Desktop Controls: Direction-Y = -5 (logical -127..127)\n"
+                      "    Generic Desktop Controls: Direction-X = 5 (logical -127..127)\n"),
+            std::string::npos)
+      << Read;
+
+  // The replay ends by itself after its last report; the device goes with it.
+  int Status = 0;
+  for (auto Deadline = std::chrono::steady_clock::now() + 30s;
+       waitpid(Replay, &Status, WNOHANG) == 0 && std::chrono::steady_clock::now() < Deadline;)
+    std::this_thread::sleep_for(100ms);
+  if (waitpid(Replay, &Status, WNOHANG) == 0) {
+    kill(Replay, SIGKILL);
+    waitpid(Replay, &Status, 0);
+    FAIL() << "the replay did not end";
+  }
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  EXPECT_EQ(Tester("list --json", Code).find("\"product_id\": 3,"), std::string::npos);
+}
+
+}  // namespace
