@@ -21,6 +21,8 @@ string(REPLACE "\n" ";" lines "${text}")
 function(cxx_literal name out)
   string(REPLACE "\\" "\\\\" name "${name}")
   string(REPLACE "\"" "\\\"" name "${name}")
+  # "??)" would read as a trigraph.
+  string(REPLACE "?" "\\?" name "${name}")
   string(REPLACE "@SEMICOLON@" ";" name "${name}")
   string(REPLACE "@OPEN@" "[" name "${name}")
   string(REPLACE "@CLOSE@" "]" name "${name}")
