@@ -82,14 +82,19 @@ TEST(CliUhid, AReplayedDeviceIsListedDescribedAndDecodedByOtherPrograms) {
             "05 01 09 02 a1 01 09 01 a1 00 05 09 19 01 29 03 15 00 25 01 95 03 75 01 81 02 95 01 75 05 81 01 "
             "05 01 09 30 09 31 15 81 25 7f 75 08 95 02 81 06 c0 c0\n");
 
+  // The names come from the USB ID database where the machine has it (the VM's /var, where Debian
+  // keeps the file, is empty): the values are the same either way.
   const std::string Read = Tester("read 1209:0003 --decode --count 3 --seconds 20", Code);
   EXPECT_EQ(Code, 0);
-  EXPECT_NE(Read.find("  00 01 05 fb\n"
-                      "    Buttons: Button 1 (Primary)\n"
-                      "    Generic Desktop Controls: Direction-Y = -5 (logical -127..127)\n"
-                      "    Generic Desktop Controls: Direction-X = 5 (logical -127..127)\n"),
-            std::string::npos)
-      << Read;
+  const std::size_t Report = Read.find("  00 01 05 fb\n    ");
+  ASSERT_NE(Report, std::string::npos) << Read;
+  // The report's lines: the buttons on, then Y and X (named, or numbered 0x0031 and 0x0030).
+  std::string Decoded = Read.substr(Report);
+  Decoded = Decoded.substr(0, Decoded.find("\n", Decoded.find("= 5 (logical") + 1) + 1);
+  EXPECT_NE(Decoded.find("Button 1"), std::string::npos) << Decoded;
+  EXPECT_NE(Decoded.find("= -5 (logical -127..127)\n"), std::string::npos) << Decoded;
+  EXPECT_NE(Decoded.find("= 5 (logical -127..127)\n"), std::string::npos) << Decoded;
+  EXPECT_EQ(Decoded.find("Button 2"), std::string::npos) << Decoded;
 
   // The replay ends by itself after its last report; the device goes with it.
   int Status = 0;
