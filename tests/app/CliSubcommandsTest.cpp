@@ -8,11 +8,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/cli/Commands.h"
 #include "app/cli/Recording.h"
+#include "winapi/sim/SampleDescriptors.h"
 #include "winapi/sim/SimBus.h"
 
 namespace {
@@ -145,6 +147,38 @@ TEST_F(CliSubcommands, ReadStopsAfterCountWithTimeStamps) {
   EXPECT_EQ(CountOf(Result.Out, "    Vendor Specific 0xff00: Usage 0x0002 = 64 x 8 bits: 48 65"), 2);
   EXPECT_NE(Result.Out.find("\"Hello from the simulated bus #"), std::string::npos);
   EXPECT_EQ(Result.Out[1], '.');  // "0.123456  ..."
+}
+
+// Unplugged while read reads it, the device is waited for; plugged in again, it is read on.
+TEST_F(CliSubcommands, ReadFollowsTheDeviceThroughUnplugAndPlug) {
+  std::thread Plugger([] {
+    using namespace std::chrono_literals;
+    sim::Bus& Bus = sim::Bus::Instance();
+    std::this_thread::sleep_for(700ms);  // the scene's demo board has sent a few reports by now
+    for (const sim::DeviceId Id : Bus.Devices())
+      if (Bus.DevicePath(Id).find(u"vid_04d8") != std::u16string::npos) Bus.Unplug(Id);
+    std::this_thread::sleep_for(300ms);
+    sim::DeviceSpec Spec;
+    Spec.VendorID = 0x04D8;
+    Spec.ProductID = 0xFE12;
+    Spec.Product = u"Back again";
+    Spec.ReportDescriptor = sim::VendorDescriptor();
+    const sim::DeviceId Back = Bus.Plug(Spec);
+    const std::vector<uint8_t> Report = {0x00, 'b', 'a', 'c', 'k'};
+    for (int I = 0; I < 30; ++I) {
+      std::this_thread::sleep_for(100ms);
+      Bus.SendInput(Back, Report);
+    }
+  });
+  const TResult Result = RunCli({"read", "--simulate", "04d8:fe12", "--count", "8", "--seconds", "10"});
+  Plugger.join();
+  EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
+  EXPECT_GE(CountOf(Result.Out, "  00 48 65 6c 6c 6f"), 1) << Result.Out;
+  EXPECT_GE(CountOf(Result.Out, "  00 62 61 63 6b 00"), 3) << Result.Out;
+  EXPECT_NE(Result.Notes.find("marvik-hid-tester: 04d8:fe12 was unplugged; waiting for it to come back (Ctrl-C ends)\n"
+                              "marvik-hid-tester: 04d8:fe12 is back\n"),
+            std::string::npos)
+      << Result.Notes;
 }
 
 // The mouse of a recording made by the HID tools' recorder replays, and read --decode names its
