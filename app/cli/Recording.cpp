@@ -166,16 +166,24 @@ private:
   bool FSeenName = false, FSeenPhys = false, FSeenInfo = false, FSeenDescriptor = false;
 };
 
+// A name or path as one line of the file: a line break in a device's string would end the record.
+std::string OneLine(std::string_view Text) {
+  std::string Line(Text);
+  for (char& C : Line)
+    if (C == '\n' || C == '\r') C = ' ';
+  return Line;
+}
+
 }  // namespace
 
 std::string RecordingHeaderText(const TRecording& Recording, std::string_view Comment) {
   char Info[32];
   std::snprintf(Info, sizeof Info, "%x %04x %04x", Recording.Bus, Recording.VendorID, Recording.ProductID);
   std::string Text;
-  if (!Comment.empty()) Text += "# " + std::string(Comment) + "\n";
-  Text += "N: " + Recording.Name + "\n";
+  if (!Comment.empty()) Text += "# " + OneLine(Comment) + "\n";
+  Text += "N: " + OneLine(Recording.Name) + "\n";
   Text += "I: " + std::string(Info) + "\n";
-  Text += "P: " + Recording.Phys + "\n";
+  Text += "P: " + OneLine(Recording.Phys) + "\n";
   Text += "R: " + ByteList(Recording.Descriptor) + "\n";
   return Text;
 }

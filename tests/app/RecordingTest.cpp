@@ -52,6 +52,10 @@ TEST(Recording, WritesWhatItReads) {
   const TParsedRecording Parsed = ParseRecording(Text);
   ASSERT_EQ(Parsed.Error, "");
   EXPECT_EQ(RecordingText(Parsed.Recording, "made by a test"), Text);
+
+  // A device's string with a line break in it stays on its line.
+  R.Name = "two\nlines\r";
+  EXPECT_EQ(ParseRecording(RecordingText(R, "")).Recording.Name, "two lines ");
 }
 
 TEST(Recording, AnythingElseIsRefusedWithItsLine) {
