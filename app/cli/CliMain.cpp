@@ -1,4 +1,5 @@
 // app/cli/CliMain.cpp - running a subcommand: its session, the subcommand, its errors.
+#include "app/SimulatedScene.h"
 #include "app/cli/CliSession.h"
 #include "app/cli/Commands.h"
 #include "app/cli/UhidReplay.h"
@@ -13,6 +14,8 @@ int Dispatch(const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
   if (Command.Verb == TCliVerb::Replay) {
     if (Command.Uhid) return RunUhidReplay(LoadRecording(Command.File), Notes);
     // The recording plays on the simulated bus, whether --simulate was given or not.
+    if (!TSimulatedScene::Available())
+      throw ECliError("replay plays a recording on the simulated HID bus, which the Windows build does not have", 2);
     TCliCommand OnBus = Command;
     OnBus.Simulate = true;
     OnBus.ReplayFile = Command.File;
