@@ -16,7 +16,13 @@ InputStream::~InputStream() {
   FThread.join();
 }
 
-void InputStream::Stop() { FStop = true; }
+void InputStream::Stop() {
+  {
+    std::lock_guard Lock(FLock);
+    FStop = true;
+  }
+  FChanged.notify_all();
+}
 
 bool InputStream::WaitDone(std::chrono::milliseconds Timeout) {
   std::unique_lock Lock(FLock);
@@ -39,7 +45,8 @@ void InputStream::Run() {
     if (FPerSecond > 0) {
       const auto Due = Start + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double>(Sequence / FPerSecond));
-      if (Due > Clock::now()) std::this_thread::sleep_until(Due);
+      std::unique_lock Lock(FLock);
+      if (FChanged.wait_until(Lock, Due, [this] { return FStop.load(); })) break;
     }
     const std::vector<uint8_t> Report = FMake(Sequence);
     if (FTarget.SendInput(Report))
