@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/ConsoleFrontEnd.h"
+#include "app/SimulatedScene.h"
+#include "app/cli/CliSession.h"
 #include "app/cli/Commands.h"
 #include "app/cli/Recording.h"
 #include "winapi/sim/SampleDescriptors.h"
@@ -245,6 +248,36 @@ TEST_F(CliSubcommands, ARecordingThatCannotBeWrittenIsAnError) {
   const TResult Result = RunCli({"record", "--simulate", "04d8:fe12", "/nonexistent/dir/x.rec", "--seconds", "1"});
   EXPECT_EQ(Result.ExitCode, 1);
   EXPECT_EQ(Result.Notes, "marvik-hid-tester: cannot create /nonexistent/dir/x.rec: No such file or directory\n");
+}
+
+// --console --simulate --replay FILE --device DEVICE: the window's session watches the recorded
+// device and shows its reports.
+TEST_F(CliSubcommands, TheConsoleWatchesTheNamedDeviceOfARecording) {
+  TRecording Recording;
+  Recording.Name = "Recorded Board";
+  Recording.VendorID = 0x1209;
+  Recording.ProductID = 0x0003;
+  Recording.Descriptor = sim::VendorDescriptor(4);
+  Recording.Reports = {{300'000, {'a', 'b', 'c', 0}}, {400'000, {'x', 'y', 0, 0}}};
+  TSimulatedScene Scene;
+  Scene.PlayRecording(Recording);
+  const std::optional<TDeviceSelector> Selector = ParseDeviceSelector("1209:0003");
+  TConsoleOptions Options;
+  Options.Seconds = 1;
+  Options.Simulated = true;
+  Options.CheckOutWatched = [&Selector](THidDeviceController& Controller, THidDevice*& HidDev) {
+    return CheckOutSelected(Controller, *Selector, HidDev);
+  };
+  std::FILE* Out = std::tmpfile();
+  std::FILE* Notes = std::tmpfile();
+  EXPECT_EQ(RunConsole(Options, Out, Notes), 0);
+  const std::string Log = ReadAll(Out);
+  std::fclose(Out);
+  std::fclose(Notes);
+  EXPECT_NE(Log.find("I: KLVCheckOutByID: true\n"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("Buffer: abc\nBuffer (hex): 61 62 63 00\nBuffer: xy\nBuffer (hex): 78 79 00 00\n"), std::string::npos) << Log;
+  // The demo board, whose reports say hello, is not the watched device now.
+  EXPECT_EQ(Log.find("Buffer: Hello"), std::string::npos);
 }
 
 // The program itself: exit codes and where the messages go.
