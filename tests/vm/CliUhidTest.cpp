@@ -20,7 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A mouse without report IDs: three buttons, X and Y. Its reports start after two seconds, so that
-// the readers below have found the device by then, and go on for eight.
+// the readers below have found the device by then, and go on for sixteen, five a second: programs
+// start slowly in the emulated VM.
 std::string MouseRecording() {
   std::string Text =
       "# a mouse, written by hand in the Linux HID tools' recording format\n"
@@ -31,15 +32,16 @@ std::string MouseRecording() {
       "05 01 09 30 09 31 15 81 25 7f 75 08 95 02 81 06 c0 c0\n";
   for (int I = 0; I < 80; ++I) {
     char Line[64];
-    std::snprintf(Line, sizeof Line, "E: %d.%06d 3 01 05 fb\n", 2 + I / 10, (I % 10) * 100000);
+    std::snprintf(Line, sizeof Line, "E: %d.%06d 3 01 05 fb\n", 2 + I / 5, (I % 5) * 200000);
     Text += Line;
   }
   return Text;
 }
 
-// Runs the tester with Args through the shell; its standard output, and its exit code in Code.
+// Runs the tester with Args through the shell; its standard output, and its exit code in Code. Its
+// standard error goes to the test's own.
 std::string Tester(const std::string& Args, int& Code) {
-  const std::string Command = std::string(MARVIK_TESTER_PATH) + " " + Args + " 2>/dev/null";
+  const std::string Command = std::string(MARVIK_TESTER_PATH) + " " + Args;
   std::FILE* Pipe = popen(Command.c_str(), "r");
   std::string Out;
   char Buffer[4096];
@@ -96,9 +98,20 @@ TEST(CliUhid, AReplayedDeviceIsListedDescribedAndDecodedByOtherPrograms) {
   EXPECT_NE(Decoded.find("= 5 (logical -127..127)\n"), std::string::npos) << Decoded;
   EXPECT_EQ(Decoded.find("Button 2"), std::string::npos) << Decoded;
 
+  // Recorded again from the kernel's device: the same identity, descriptor and reports.
+  EXPECT_EQ(Tester("record 1209:0003 /tmp/again.rec --seconds 1", Code), "");
+  EXPECT_EQ(Code, 0);
+  std::ifstream AgainFile("/tmp/again.rec");
+  std::stringstream Again;
+  Again << AgainFile.rdbuf();
+  EXPECT_NE(Again.str().find("\nN: Replayed Mouse\nI: 3 1209 0003\nP: usb-0000:00:14.0-9/input0\nR: 50 05 01 09 02 "),
+            std::string::npos)
+      << Again.str();
+  EXPECT_NE(Again.str().find(" 3 01 05 fb\n"), std::string::npos) << Again.str();
+
   // The replay ends by itself after its last report; the device goes with it.
   int Status = 0;
-  for (auto Deadline = std::chrono::steady_clock::now() + 30s;
+  for (auto Deadline = std::chrono::steady_clock::now() + 40s;
        waitpid(Replay, &Status, WNOHANG) == 0 && std::chrono::steady_clock::now() < Deadline;)
     std::this_thread::sleep_for(100ms);
   if (waitpid(Replay, &Status, WNOHANG) == 0) {
