@@ -2,11 +2,19 @@
 #include "winapi/devices/InputReportQueue.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "winapi/base/WinError.h"
 #include "winapi/kernel32/IoRequest.h"
 
 namespace winapi::devices {
+
+InputReportQueue::InputReportQueue(uint16_t reportLength)
+    : reportLength_(reportLength), ring_(size_t{kDefaultInputBuffers} * reportLength) {}
+
+std::span<uint8_t> InputReportQueue::Slot(size_t index) {
+  return std::span(ring_).subspan((index % capacity_) * reportLength_, reportLength_);
+}
 
 DWORD InputReportQueue::StartRead(const std::shared_ptr<IoRequest>& request) {
   std::lock_guard lock(mutex_);
@@ -14,16 +22,20 @@ DWORD InputReportQueue::StartRead(const std::shared_ptr<IoRequest>& request) {
   if (reportLength_ == 0) return ERROR_INVALID_FUNCTION;
   const size_t fits = request->Length() / reportLength_;
   if (fits == 0) return ERROR_INVALID_USER_BUFFER;
-  if (reports_.empty()) {
+  if (waiting_ == 0) {
     pendingReads_.push_back(request);
     return ERROR_IO_PENDING;
   }
 
-  const size_t count = std::min(fits, reports_.size());
-  std::vector<uint8_t> data;
-  data.reserve(count * reportLength_);
-  for (size_t i = 0; i < count; ++i) data.insert(data.end(), reports_[i].begin(), reports_[i].end());
-  if (request->CompleteRead(ERROR_SUCCESS, data)) reports_.erase(reports_.begin(), reports_.begin() + count);
+  // The waiting reports lie in at most two runs of the ring: up to its end, then from its start.
+  const size_t count = std::min(fits, waiting_);
+  const size_t firstRun = std::min(count, size_t{capacity_} - first_);
+  const std::span<const uint8_t> head = std::span(ring_).subspan(first_ * reportLength_, firstRun * reportLength_);
+  const std::span<const uint8_t> tail = std::span(ring_).first((count - firstRun) * reportLength_);
+  if (request->CompleteRead(ERROR_SUCCESS, head, tail)) {
+    first_ = (first_ + count) % capacity_;
+    waiting_ -= count;
+  }
   return ERROR_SUCCESS;
 }
 
@@ -33,6 +45,7 @@ void InputReportQueue::Cancelled(const std::shared_ptr<IoRequest>& request) {
 }
 
 void InputReportQueue::Deliver(std::span<const uint8_t> report) {
+  if (reportLength_ == 0 || report.size() != reportLength_) return;
   std::lock_guard lock(mutex_);
   if (disconnected_ != 0) return;
   while (!pendingReads_.empty()) {
@@ -41,21 +54,26 @@ void InputReportQueue::Deliver(std::span<const uint8_t> report) {
     // A read that ended otherwise (cancelled on its way out) does not take the report.
     if (oldest->CompleteRead(ERROR_SUCCESS, report)) return;
   }
-  reports_.emplace_back(report.begin(), report.end());
-  DropOldestBeyond(capacity_);
+  if (waiting_ == capacity_) {  // full: the oldest report makes room
+    first_ = (first_ + 1) % capacity_;
+    --waiting_;
+  }
+  const std::span<uint8_t> slot = Slot(first_ + waiting_);
+  std::memcpy(slot.data(), report.data(), reportLength_);
+  ++waiting_;
 }
 
 void InputReportQueue::Disconnect(DWORD error) {
   std::lock_guard lock(mutex_);
   disconnected_ = error;
-  reports_.clear();
+  waiting_ = 0;
   for (const auto& read : pendingReads_) read->CompleteRead(error, {});
   pendingReads_.clear();
 }
 
 void InputReportQueue::Flush() {
   std::lock_guard lock(mutex_);
-  reports_.clear();
+  waiting_ = 0;
 }
 
 ULONG InputReportQueue::Capacity() const {
@@ -65,17 +83,25 @@ ULONG InputReportQueue::Capacity() const {
 
 void InputReportQueue::SetCapacity(ULONG capacity) {
   std::lock_guard lock(mutex_);
+  Resize(capacity);
+}
+
+void InputReportQueue::Resize(ULONG capacity) {
+  const size_t kept = std::min<size_t>(waiting_, capacity);
+  std::vector<uint8_t> resized(size_t{capacity} * reportLength_);
+  for (size_t i = 0; i < kept; ++i) {
+    const std::span<uint8_t> from = Slot(first_ + waiting_ - kept + i);
+    std::memcpy(resized.data() + i * reportLength_, from.data(), reportLength_);
+  }
+  ring_ = std::move(resized);
   capacity_ = capacity;
-  DropOldestBeyond(capacity_);
+  first_ = 0;
+  waiting_ = kept;
 }
 
 size_t InputReportQueue::Waiting() const {
   std::lock_guard lock(mutex_);
-  return reports_.size();
-}
-
-void InputReportQueue::DropOldestBeyond(size_t count) {
-  while (reports_.size() > count) reports_.pop_front();
+  return waiting_;
 }
 
 }  // namespace winapi::devices

@@ -3,10 +3,14 @@
 // Internal to winapi/. On the system every handle opened with read access has its own ring of input
 // reports: each report the device sends goes to every such handle, completes the oldest read pending
 // on it or waits in its ring, and the oldest report is dropped when the ring is full. The ring holds
-// HidD_GetNumInputBuffers reports, 32 when the handle is opened. A provider keeps one queue per
-// read handle and routes the file's StartRead, RequestCancelled and the device's reports through it.
-// The queue completes only the reads it accepted, oldest first, under its own lock, so a report can
-// neither overtake older waiting ones nor land in a read that StartRead is about to refuse.
+// HidD_GetNumInputBuffers reports, 32 when the handle is opened, 2 to 512. HidFile keeps one queue
+// per handle with read access; reports reach it whether or not a read is pending, so nothing is lost
+// while the application handles the previous one.
+//
+// The ring's storage is allocated when the handle opens (and when its size changes), so a report
+// costs no allocation on its way. The queue completes only the reads it accepted, oldest first, under
+// its own lock, so a report can neither overtake older waiting ones nor land in a read that StartRead
+// is about to refuse.
 //
 // Reads: a buffer shorter than one report fails with ERROR_INVALID_USER_BUFFER. A read that starts
 // while reports wait takes as many whole waiting reports as fit its buffer; a pending read completes
@@ -33,14 +37,14 @@ class InputReportQueue {
 public:
   // `reportLength` is the collection's InputReportByteLength (0: it has no input report, and reads
   // fail with ERROR_INVALID_FUNCTION).
-  explicit InputReportQueue(uint16_t reportLength) : reportLength_(reportLength) {}
+  explicit InputReportQueue(uint16_t reportLength);
 
   // FileObject::StartRead of the handle: ERROR_SUCCESS when the read was taken (completed or pending),
   // else the error the read fails with.
   DWORD StartRead(const std::shared_ptr<IoRequest>& request);
   // FileObject::RequestCancelled of the handle: forget a read it held.
   void Cancelled(const std::shared_ptr<IoRequest>& request);
-  // A report from the device (already of the collection's length).
+  // A report from the device, report ID byte first, of exactly the report length (others are ignored).
   void Deliver(std::span<const uint8_t> report);
   // The device is gone: pending reads complete with `error` and 0 bytes, waiting reports are
   // dropped, and later reads fail with `error`.
@@ -53,13 +57,17 @@ public:
   size_t Waiting() const;
 
 private:
-  void DropOldestBeyond(size_t count);
+  std::span<uint8_t> Slot(size_t index);
+  // Moves the waiting reports into a ring of `capacity` slots, keeping the newest.
+  void Resize(ULONG capacity);
 
   const uint16_t reportLength_;
   mutable std::mutex mutex_;
-  std::deque<std::vector<uint8_t>> reports_;           // waiting for a read
-  std::deque<std::shared_ptr<IoRequest>> pendingReads_;  // accepted, waiting for a report
+  std::vector<uint8_t> ring_;  // capacity_ slots of reportLength_ bytes
   ULONG capacity_ = kDefaultInputBuffers;
+  size_t first_ = 0;           // slot of the oldest waiting report
+  size_t waiting_ = 0;
+  std::deque<std::shared_ptr<IoRequest>> pendingReads_;  // accepted, waiting for a report
   DWORD disconnected_ = 0;  // the error of a device that is gone
 };
 

@@ -9,38 +9,33 @@
 // Model:
 //   - Enumeration reads sysfs: the HID device's uevent (HID_ID bus:vendor:product, HID_NAME, HID_UNIQ,
 //     HID_PHYS), its report_descriptor, and the USB device above it where there is one (manufacturer,
-//     product, serial, bcdDevice). A node whose descriptor cannot be read or parsed has no interface,
-//     as the system gives none to a device it cannot parse. The interface presents the descriptor's
-//     first top-level collection; the hidraw node carries the reports of all of them.
-//   - Device node: instance ID "HID\VID_04D8&PID_FE12\7&<hash of the USB interface's sysfs
-//     path>&0&<hidraw number>", path "\\?\hid#vid_04d8&pid_fe12#7&...#{4d1e55b2-...}", registry
-//     properties in the system's form (see NodeProperties.h). Its DevInst stays the same while it is
-//     present; a node that comes back later gets a new one.
+//     product, serial, bcdDevice, its usbfs node). A node whose descriptor cannot be read or parsed has
+//     no interface, as the system gives none to a device it cannot parse. Each top-level collection
+//     of the descriptor is an interface of its own ("...&col01#...", "...&col02#..." when there are
+//     several), with its own preparsed data and caps, on the node's one device node.
+//   - Device node: instance ID "HID\VID_04D8&PID_FE12\7&<hash of the HID device's sysfs path>&0&<hidraw
+//     number>", registry properties in the system's form (see NodeProperties.h). The sysfs path
+//     carries the kernel's sequence number of the device, so a device plugged again is a new
+//     instance with a new DevInst even on the same /dev/hidrawN.
 //   - SetupDiGetClassDevsW reads sysfs again, and so does a hot-plug monitor (inotify on the /dev
-//     directory, debounced) while the provider is active. Every scan that finds the set of nodes
-//     changed posts WM_DEVICECHANGE/DBT_DEVNODES_CHANGED to every top-level window, once; the
-//     devices present at activation are taken in silently.
+//     directory: a scan at the first event, another once the burst has settled) while the provider is
+//     active. Every scan that finds the set of nodes changed posts WM_DEVICECHANGE/DBT_DEVNODES_CHANGED
+//     to every top-level window, once; the devices present at activation are taken in silently.
 //
-// How the devices answer:
+// How the devices answer (the shared HID seam, winapi/devices/HidFile.h, does the rest):
 //   - CreateFileW opens the node with O_RDWR, O_RDONLY or O_WRONLY by the desired access; desired
 //     access 0 opens it read-only if the system allows and otherwise without a descriptor (the
 //     answers that sysfs holds still work). EACCES/EPERM -> ERROR_ACCESS_DENIED, a node gone ->
 //     ERROR_FILE_NOT_FOUND. Share modes are checked among this process's handles.
-//   - ReadFile/ReadFileEx: one report per read, of InputReportByteLength bytes with the report ID
-//     first (0 for a device without report IDs, which hidraw leaves out); a shorter buffer ->
-//     ERROR_INVALID_USER_BUFFER. A pending read waits on the node's fd through the issuing thread's
-//     waits, so its completion routine runs in that thread's alertable wait. A device gone (the node
-//     removed, or the kernel's EIO/ENODEV/hang-up) -> ERROR_DEVICE_NOT_CONNECTED (1167).
+//   - Input: while any handle with read access is open, the provider's input pump reads the node as
+//     reports arrive and puts each into the ring of every read handle of the collection that declares
+//     its report ID (NumInputBuffers deep, 32 at open, 2 to 512, oldest dropped). ReadFile/ReadFileEx
+//     take from the ring: one report of InputReportByteLength bytes with the report ID first (0 for a
+//     device without report IDs, which hidraw leaves out). A device gone (the node removed, or the
+//     kernel's EIO/hang-up) -> ERROR_DEVICE_NOT_CONNECTED (1167).
 //   - WriteFile/WriteFileEx: one whole report of OutputReportByteLength bytes, report ID byte first,
 //     passed to write() as hidraw documents it (with the 0 byte for a device without report IDs).
-//   - HidD_GetAttributes (HIDIOCGRAWINFO, sysfs when the ioctl is not there), HidD_GetPreparsedData
-//     (the sysfs report descriptor through hidparse), the manufacturer/product/serial strings (the USB
-//     device's strings, else the HID name and unique ID; what is missing fails with
-//     ERROR_GEN_FAILURE), HidD_GetFeature/SetFeature (HIDIOCGFEATURE/HIDIOCSFEATURE),
-//     HidD_GetInputReport/SetOutputReport (HIDIOCGINPUT/HIDIOCSOUTPUT; ERROR_NOT_SUPPORTED where the
-//     kernel lacks them), HidD_Get/SetNumInputBuffers and Get/SetConfiguration (a per-handle count;
-//     the kernel's own ring is fixed), HidD_FlushQueue (drops what the node holds). Indexed strings
-//     and the physical descriptor are not reachable through hidraw: ERROR_GEN_FAILURE.
+//   - Identity, strings and reports: see HidrawDeviceIo.h.
 //
 // Linux only. Every member may be called from any thread.
 #pragma once

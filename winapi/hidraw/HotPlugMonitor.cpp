@@ -63,9 +63,13 @@ bool HotPlugMonitor::DrainEvents() {
   }
 }
 
+// The first change of a burst is scanned at once, so an arrival or removal is seen within
+// milliseconds; what follows in the same burst (a device's several nodes, a storm of plugs) is
+// gathered and scanned once more when the burst has settled.
 void HotPlugMonitor::Run() {
   using Clock = std::chrono::steady_clock;
   bool burst = false;
+  bool more = false;  // changes came after the burst's first scan
   Clock::time_point burstStart;
   for (;;) {
     pollfd fds[2] = {{stopFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
@@ -78,15 +82,21 @@ void HotPlugMonitor::Run() {
     const int ready = poll(fds, 2, timeout);
     if (ready < 0) continue;  // a signal
     if (fds[0].revents) return;
-    if (fds[1].revents && DrainEvents() && !burst) {
-      burst = true;
-      burstStart = Clock::now();
-      continue;
+    if (fds[1].revents && DrainEvents()) {
+      if (!burst) {
+        burst = true;
+        more = false;
+        burstStart = Clock::now();
+        changed_();
+        continue;
+      }
+      more = true;
+      if (Clock::now() - burstStart < kLongestBurst) continue;
     }
     const bool settled = ready == 0 || Clock::now() - burstStart >= kLongestBurst;
     if (burst && settled) {
       burst = false;
-      changed_();
+      if (more) changed_();
     }
   }
 }

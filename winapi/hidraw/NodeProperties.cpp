@@ -74,7 +74,7 @@ std::u16string ServiceName(const ScannedNode& node) {
 
 std::u16string NodeInstanceId(const ScannedNode& node) {
   const std::u16string instance =
-      u"7&" + HexText(Hash(node.Parent), 8) + u"&0&" + HexText(node.Number, 4);
+      u"7&" + HexText(Hash(node.HidDevice), 8) + u"&0&" + HexText(node.Number, 4);
   return devices::HidInstanceId(node.VendorID, node.ProductID, instance);
 }
 

@@ -2,8 +2,9 @@
 //
 // Internal to winapi/hidraw. Applications match devices by these strings, so a hidraw node is named
 // as the system names a HID collection: instance ID "HID\VID_04D8&PID_FE12\7&1A2B3C4D&0&0003" (the
-// hash of the USB interface's sysfs path, which stays put while the device stays on its port, and the
-// hidraw number, which tells two nodes apart), and the device path formed from it.
+// hash of the HID device's sysfs path, whose name carries the sequence number the kernel gives every
+// device it adds, so a device unplugged and plugged back is a new instance even on the same hidraw
+// number; and the hidraw number), and the device path formed from it.
 //
 // Registry properties, for vendor 0x04D8, product 0xFE12, bcdDevice 0x0100, hidraw number n and the
 // provider's node serial s:

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 namespace hidraw {
 namespace {
@@ -82,6 +83,15 @@ void ReadUsbDevice(const fs::path& sysRoot, const fs::path& hidDevice, ScannedNo
     uint32_t bcd = 0;
     if (auto text = ReadText(dir / "bcdDevice"); text && ParseHex(*text, bcd) && bcd <= 0xFFFF)
       node.VersionNumber = static_cast<uint16_t>(bcd);
+    const auto busnum = ReadText(dir / "busnum"), devnum = ReadText(dir / "devnum");
+    if (busnum && devnum) {
+      try {
+        node.UsbBusNumber = static_cast<uint32_t>(std::stoul(*busnum));
+        node.UsbDeviceNumber = static_cast<uint32_t>(std::stoul(*devnum));
+      } catch (const std::exception&) {  // not numbers: no usbfs node to ask
+        node.UsbBusNumber.reset();
+      }
+    }
     return;
   }
 }

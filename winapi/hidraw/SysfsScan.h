@@ -19,7 +19,8 @@ struct ScannedNode {
   std::string Name;        // "hidraw3"
   uint32_t Number = 0;     // 3
   std::string DevNode;     // "<dev>/hidraw3"
-  std::string HidDevice;   // the HID device's sysfs directory, links resolved
+  std::string HidDevice;   // the HID device's sysfs directory, links resolved; its name ends in a
+                           // sequence number the kernel gives each device anew ("0003:04D8:FE12.0007")
   std::string Parent;      // the directory above it (the USB interface on a USB device)
 
   uint32_t Bus = 0;        // HID_ID's bus type (BUS_USB 3, BUS_BLUETOOTH 5, ...)
@@ -31,6 +32,8 @@ struct ScannedNode {
 
   // The USB device's strings, when it has them (USB HID devices only).
   std::optional<std::string> UsbManufacturer, UsbProduct, UsbSerial;
+  // Where the USB device's usbfs node is (<dev>/bus/usb/BBB/DDD), when it is a USB HID device.
+  std::optional<uint32_t> UsbBusNumber, UsbDeviceNumber;
 };
 
 // The present nodes, by hidraw number.

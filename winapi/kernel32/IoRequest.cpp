@@ -53,23 +53,30 @@ DWORD IoRequest::Length() const {
 }
 
 bool IoRequest::CompleteRead(DWORD error, std::span<const BYTE> data) {
-  return Finish(error, data, 0);
+  return Finish(error, data, {}, 0);
+}
+
+bool IoRequest::CompleteRead(DWORD error, std::span<const BYTE> first, std::span<const BYTE> second) {
+  return Finish(error, first, second, 0);
 }
 
 bool IoRequest::CompleteWrite(DWORD error, DWORD bytesWritten) {
-  return Finish(error, {}, std::min(bytesWritten, Length()));
+  return Finish(error, {}, {}, std::min(bytesWritten, Length()));
 }
 
-bool IoRequest::Abort(DWORD error) { return Finish(error, {}, 0); }
+bool IoRequest::Abort(DWORD error) { return Finish(error, {}, {}, 0); }
 
-bool IoRequest::Finish(DWORD error, std::span<const BYTE> readData, DWORD bytes) {
+bool IoRequest::Finish(DWORD error, std::span<const BYTE> first, std::span<const BYTE> second,
+                       DWORD bytes) {
   {
     std::lock_guard lock(mutex_);
     if (!pending_) return false;
     if (kind_ == IoKind::Read) {
-      size_t count = std::min(readData.size(), readBuffer_.size());
-      if (count) std::memcpy(readBuffer_.data(), readData.data(), count);
-      bytes = static_cast<DWORD>(count);
+      const size_t head = std::min(first.size(), readBuffer_.size());
+      const size_t tail = std::min(second.size(), readBuffer_.size() - head);
+      if (head) std::memcpy(readBuffer_.data(), first.data(), head);
+      if (tail) std::memcpy(readBuffer_.data() + head, second.data(), tail);
+      bytes = static_cast<DWORD>(head + tail);
     }
     pending_ = false;
     error_ = error;

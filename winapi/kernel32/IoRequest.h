@@ -55,6 +55,8 @@ public:
   // `error` (ERROR_SUCCESS, or the device's error; the count is what was copied). False when the
   // request had already ended.
   bool CompleteRead(DWORD error, std::span<const BYTE> data);
+  // The same with the data in two pieces, one after the other (a ring that wraps).
+  bool CompleteRead(DWORD error, std::span<const BYTE> first, std::span<const BYTE> second);
   // Ends a write with `error` and the count of bytes the device took (at most Length()).
   bool CompleteWrite(DWORD error, DWORD bytesWritten);
   // Ends the request with `error` and 0 bytes, as cancellation does.
@@ -77,7 +79,7 @@ public:
   void RunCompletionRoutine();
 
 private:
-  bool Finish(DWORD error, std::span<const BYTE> readData, DWORD bytes);
+  bool Finish(DWORD error, std::span<const BYTE> first, std::span<const BYTE> second, DWORD bytes);
   void AnnounceEnd();
 
   const IoKind kind_;

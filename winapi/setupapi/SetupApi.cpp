@@ -1,23 +1,35 @@
 // winapi/setupapi/SetupApi.cpp - the device-setup services of our built-in SetupApi.dll and its export
-// table. The services belong to the active device provider; this module only forwards.
+// table: device information sets over the active device provider's snapshots.
 #include "winapi/setupapi/SetupApi.h"
 
+#include "winapi/devices/DeviceProvider.h"
+#include "winapi/kernel32/LastError.h"
 #include "winapi/loader/BuiltInModules.h"
-#include "winapi/loader/DeviceProvider.h"
+#include "winapi/setupapi/DeviceInfoSets.h"
 
 namespace winapi::setupapi {
 
-HDEVINFO WINAPI SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR Enumerator, HWND hwndParent,
-                                     DWORD Flags) {
-  return ActiveDeviceProvider().SetupDiGetClassDevsW(ClassGuid, Enumerator, hwndParent, Flags);
+DeviceInfoSets& Sets() {
+  static DeviceInfoSets sets;
+  return sets;
+}
+
+HDEVINFO WINAPI SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR Enumerator, HWND, DWORD Flags) {
+  devices::DeviceSnapshot present;
+  if (devices::DeviceProvider* provider = devices::ActiveDeviceProvider()) {
+    if (DWORD error = provider->TakeSnapshot(present)) {
+      SetLastError(error);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  return Sets().GetClassDevs(ClassGuid, Enumerator, Flags, present);
 }
 
 BOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
                                         const GUID* InterfaceClassGuid, DWORD MemberIndex,
                                         PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData) {
-  return ActiveDeviceProvider().SetupDiEnumDeviceInterfaces(DeviceInfoSet, DeviceInfoData,
-                                                            InterfaceClassGuid, MemberIndex,
-                                                            DeviceInterfaceData);
+  return Sets().EnumDeviceInterfaces(DeviceInfoSet, DeviceInfoData, InterfaceClassGuid, MemberIndex,
+                                     DeviceInterfaceData);
 }
 
 BOOL WINAPI SetupDiGetDeviceInterfaceDetailW(HDEVINFO DeviceInfoSet,
@@ -25,22 +37,20 @@ BOOL WINAPI SetupDiGetDeviceInterfaceDetailW(HDEVINFO DeviceInfoSet,
                                              PSP_DEVICE_INTERFACE_DETAIL_DATA_W DeviceInterfaceDetailData,
                                              DWORD DeviceInterfaceDetailDataSize, PDWORD RequiredSize,
                                              PSP_DEVINFO_DATA DeviceInfoData) {
-  return ActiveDeviceProvider().SetupDiGetDeviceInterfaceDetailW(
-      DeviceInfoSet, DeviceInterfaceData, DeviceInterfaceDetailData, DeviceInterfaceDetailDataSize,
-      RequiredSize, DeviceInfoData);
+  return Sets().GetDeviceInterfaceDetail(DeviceInfoSet, DeviceInterfaceData, DeviceInterfaceDetailData,
+                                         DeviceInterfaceDetailDataSize, RequiredSize, DeviceInfoData);
 }
 
 BOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet) {
-  return ActiveDeviceProvider().SetupDiDestroyDeviceInfoList(DeviceInfoSet);
+  return Sets().DestroyDeviceInfoList(DeviceInfoSet);
 }
 
 BOOL WINAPI SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
                                               DWORD Property, PDWORD PropertyRegDataType,
                                               PBYTE PropertyBuffer, DWORD PropertyBufferSize,
                                               PDWORD RequiredSize) {
-  return ActiveDeviceProvider().SetupDiGetDeviceRegistryPropertyW(
-      DeviceInfoSet, DeviceInfoData, Property, PropertyRegDataType, PropertyBuffer,
-      PropertyBufferSize, RequiredSize);
+  return Sets().GetDeviceRegistryProperty(DeviceInfoSet, DeviceInfoData, Property, PropertyRegDataType,
+                                          PropertyBuffer, PropertyBufferSize, RequiredSize);
 }
 
 }  // namespace winapi::setupapi

@@ -1,7 +1,8 @@
 // winapi/setupapi/SetupApi.h - the device-setup services of our built-in SetupApi.dll.
 //
-// Each has the signature of its entry-point type in winapi/setupapi/SetupApiTypes.h and forwards to
-// the active device provider (winapi/loader/DeviceProvider.h), which owns the device information sets.
+// Each has the signature of its entry-point type in winapi/setupapi/SetupApiTypes.h. The device
+// information sets are this module's (DeviceInfoSets.h), each made over a snapshot of what the active
+// device provider presents (winapi/devices/DeviceProvider.h).
 #pragma once
 
 #include "winapi/setupapi/SetupApiTypes.h"

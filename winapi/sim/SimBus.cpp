@@ -6,7 +6,8 @@
 #include <stdexcept>
 
 #include "winapi/devices/HidNames.h"
-#include "winapi/loader/DeviceProvider.h"
+#include "winapi/devices/DeviceProvider.h"
+#include "winapi/setupapi/DeviceInfoSets.h"
 #include "winapi/sim/SimBusImpl.h"
 #include "winapi/user32/DeviceChangeBroadcast.h"
 
@@ -43,6 +44,21 @@ std::shared_ptr<SimDevice> Require(std::shared_ptr<SimDevice> device) {
 }
 
 }  // namespace
+
+// ---- the bus as a provider -------------------------------------------------------------------------
+
+DWORD SimSnapshots::TakeSnapshot(devices::DeviceSnapshot& snapshot) {
+  if (bus_.classDevsFails) return ERROR_GEN_FAILURE;
+  snapshot = bus_.Snapshot();
+  return ERROR_SUCCESS;
+}
+
+winapi::PathOpenResult SimPaths::Open(const winapi::OpenParameters& parameters) {
+  auto device = bus_.PresentByPath(parameters.path);
+  if (!device) return winapi::PathOpenResult::NotMine();
+  ++bus_.createFileCalls;
+  return device->Open(parameters);
+}
 
 // ---- Bus::Impl -------------------------------------------------------------------------------------
 
@@ -121,7 +137,7 @@ DeviceId Bus::Impl::Plug(const DeviceSpec& spec) {
   ++node->PluggedInterfaces;
   ++node->InterfacesEver;
   const DeviceId id = nextId++;
-  auto device = std::make_shared<SimDevice>(id, spec, std::move(preparsed), caps, node, std::move(path));
+  auto device = SimDevice::Make(id, spec, std::move(preparsed), node, std::move(path));
   all[id] = device;
   presentByPath[pathKey] = std::move(device);
   return id;
@@ -227,7 +243,7 @@ uint32_t Bus::CreateFileCalls() const { return impl_->createFileCalls.load(); }
 void Bus::Activate() {
   std::lock_guard lock(impl_->mutex);
   if (impl_->active) return;
-  winapi::SetDeviceProvider(&impl_->services);
+  winapi::devices::SetDeviceProvider(&impl_->snapshots);
   winapi::RegisterDevicePathProvider(impl_->paths);
   impl_->active = true;
 }
@@ -235,7 +251,8 @@ void Bus::Activate() {
 void Bus::Deactivate() {
   std::lock_guard lock(impl_->mutex);
   if (!impl_->active) return;
-  if (&winapi::ActiveDeviceProvider() == &impl_->services) winapi::SetDeviceProvider(nullptr);
+  if (winapi::devices::ActiveDeviceProvider() == &impl_->snapshots)
+    winapi::devices::SetDeviceProvider(nullptr);
   winapi::UnregisterDevicePathProvider(*impl_->paths);
   impl_->active = false;
 }
@@ -249,7 +266,7 @@ void Bus::Reset() {
   const bool removed = impl_->RemoveAll();
   impl_->classDevsFails = false;
   impl_->createFileCalls = 0;
-  impl_->sets.Clear();
+  winapi::setupapi::Sets().Clear();
   if (removed) winapi::BroadcastDeviceNodesChanged();
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "winapi/devices/DeviceInfoSets.h"
 #include "winapi/sim/SimBus.h"
 #include "winapi/sim/SimDevice.h"
 #include "winapi/sim/SimProviders.h"
@@ -20,7 +19,7 @@ namespace sim {
 
 class Bus::Impl {
 public:
-  Impl() : services(*this), paths(std::make_shared<SimPaths>(*this)) {}
+  Impl() : snapshots(*this), paths(std::make_shared<SimPaths>(*this)) {}
 
   // Every device plugged since the last Reset, present or not (the record and counters of an
   // unplugged one stay readable), or null.
@@ -50,8 +49,7 @@ public:
   std::atomic<bool> classDevsFails = false;
   std::atomic<uint32_t> createFileCalls = 0;
 
-  winapi::devices::DeviceInfoSets sets;
-  SimServices services;
+  SimSnapshots snapshots;
   std::shared_ptr<SimPaths> paths;
 
 private:

@@ -1,13 +1,13 @@
-// winapi/sim/SimDevice.h - one plugged simulated interface, its device node and its open files.
+// winapi/sim/SimDevice.h - one plugged simulated interface, its device node and its open handles.
 //
 // Internal to winapi/sim. A SimDevice holds what its DeviceSpec describes plus the state the bus
-// changes at run time (answers, fault switches, the output record, the counters). Its open files are
-// SimFile objects behind CreateFileW handles; each file with read access has its own input-report
-// ring. The device outlives its removal for as long as a file refers to it: every request on such a
-// file fails with ERROR_DEVICE_NOT_CONNECTED.
+// changes at run time (answers, fault switches, the output record, the counters), and is the device
+// port of its one HID collection (winapi/devices/HidCollection.h): the collection keeps the handles
+// and their input rings, the device answers each handle's requests through a SimDeviceIo. The device
+// outlives its removal for as long as a handle refers to it: every request on such a handle fails
+// with ERROR_DEVICE_NOT_CONNECTED.
 //
-// Locks: the bus's lock before a device's, a device's before a file's ring. Completions run under the
-// ring's lock (kernel32 takes its own locks below that).
+// Locks: the bus's lock, then the collection's, then the device's.
 #pragma once
 
 #include <atomic>
@@ -20,11 +20,8 @@
 #include "hidparse/HidParse.h"
 #include "winapi/Windows.h"
 #include "winapi/devices/DeviceSnapshot.h"
-#include "winapi/devices/InputReportQueue.h"
-#include "winapi/devices/ShareAccess.h"
-#include "winapi/hid/HidSdi.h"
-#include "winapi/kernel32/DevicePaths.h"
-#include "winapi/kernel32/FileObject.h"
+#include "winapi/devices/HidCollection.h"
+#include "winapi/devices/HidDeviceIo.h"
 #include "winapi/sim/SimBus.h"
 
 namespace sim {
@@ -39,48 +36,19 @@ struct SimNode {
   uint32_t InterfacesEver = 0;     // guarded by the bus's lock; numbers the collection suffixes
 };
 
-class SimDevice;
-
-// One open file on a simulated device.
-class SimFile : public winapi::FileObject {
+class SimDevice : public winapi::devices::HidDevicePort, public std::enable_shared_from_this<SimDevice> {
 public:
-  SimFile(std::shared_ptr<SimDevice> device, const winapi::OpenParameters& parameters);
-
-  SimDevice& Device() const { return *device_; }
-  bool HasReadAccess() const { return share_.read; }
-  const winapi::devices::ShareAccess::Open& Share() const { return share_; }
-  winapi::devices::InputReportQueue& Queue() { return queue_; }
-
-  DWORD StartRead(const std::shared_ptr<winapi::IoRequest>& request) override;
-  DWORD StartWrite(const std::shared_ptr<winapi::IoRequest>& request) override;
-  // The HID class requests as device controls: IOCTL_HID_GET_FEATURE, IOCTL_HID_SET_FEATURE,
-  // IOCTL_HID_GET_INPUT_REPORT, IOCTL_HID_SET_OUTPUT_REPORT (the report in the output buffer, or for
-  // the two "set" codes in the input buffer), IOCTL_HID_FLUSH_QUEUE,
-  // IOCTL_GET_NUM_DEVICE_INPUT_BUFFERS and IOCTL_SET_NUM_DEVICE_INPUT_BUFFERS (a ULONG),
-  // IOCTL_GET_PHYSICAL_DESCRIPTOR and the manufacturer, product and serial-number string codes. Any
-  // other code: ERROR_INVALID_FUNCTION.
-  DWORD DeviceIoControl(DWORD ioControlCode, std::span<const BYTE> in, std::span<BYTE> out,
-                        DWORD& bytesReturned) override;
-  void RequestCancelled(const std::shared_ptr<winapi::IoRequest>& request) override;
-  void Closed() override;
-
-private:
-  const std::shared_ptr<SimDevice> device_;
-  const winapi::devices::ShareAccess::Open share_;
-  winapi::devices::InputReportQueue queue_;
-};
-
-class SimDevice : public std::enable_shared_from_this<SimDevice> {
-public:
-  SimDevice(DeviceId id, DeviceSpec spec, hidparse::PreparsedDataPtr preparsed, const HIDP_CAPS& caps,
-            std::shared_ptr<SimNode> node, std::u16string path);
+  // Makes the device with its collection.
+  static std::shared_ptr<SimDevice> Make(DeviceId id, DeviceSpec spec, hidparse::PreparsedDataPtr preparsed,
+                                         std::shared_ptr<SimNode> node, std::u16string path);
+  SimDevice(DeviceId id, DeviceSpec spec, std::shared_ptr<SimNode> node);
 
   DeviceId Id() const { return id_; }
-  const std::u16string& Path() const { return path_; }
+  const std::u16string& Path() const { return collection_->Path(); }
   const SimNode& Node() const { return *node_; }
   const std::shared_ptr<SimNode>& NodePtr() const { return node_; }
-  const HIDP_CAPS& Caps() const { return caps_; }
-  bool IsPlugged() const { return plugged_.load(); }
+  const HIDP_CAPS& Caps() const { return collection_->Caps(); }
+  bool IsPlugged() const { return collection_->IsPresent(); }
 
   // ---- bus side ----
   // A CreateFileW on the device's path; NotMine once it is unplugged.
@@ -95,38 +63,19 @@ public:
   DeviceFaults Faults() const;
   DeviceCounters Counters() const;
 
-  // ---- file side: HidD requests; ERROR_SUCCESS or the error the request fails with ----
-  DWORD Attributes(HIDD_ATTRIBUTES& attributes) const;
-  DWORD PreparsedData(PHIDP_PREPARSED_DATA& preparsed) const;
-  DWORD GetFeature(void* buffer, ULONG length) const;
-  DWORD SetFeature(const void* buffer, ULONG length);
-  DWORD GetInputReport(void* buffer, ULONG length) const;
-  DWORD SetOutputReport(const void* buffer, ULONG length);
-  DWORD Write(std::span<const BYTE> data, DWORD& written);
-  // `copied` receives the descriptor's length on success.
-  DWORD PhysicalDescriptor(void* buffer, ULONG length, DWORD* copied = nullptr) const;
-  enum class StringKind { Manufacturer, Product, SerialNumber };
-  DWORD String(StringKind kind, void* buffer, ULONG length) const;
-  DWORD IndexedString(ULONG index, void* buffer, ULONG length) const;
-  // ERROR_DEVICE_NOT_CONNECTED once unplugged, else ERROR_SUCCESS.
-  DWORD Connected() const;
-
-  void FileClosed(const SimFile& file);
+  // ---- the collection's side ----
+  DWORD OpenIo(const winapi::devices::ShareAccess::Open& access,
+               std::unique_ptr<winapi::devices::HidDeviceIo>& io) override;
 
 private:
-  DWORD RecordOutput(std::span<const uint8_t> report);
+  friend class SimDeviceIo;
 
   const DeviceId id_;
-  const std::u16string path_;
   const std::shared_ptr<SimNode> node_;
-  const hidparse::PreparsedDataPtr preparsed_;
-  const HIDP_CAPS caps_;
-  std::atomic<bool> plugged_ = true;
+  std::shared_ptr<winapi::devices::HidCollection> collection_;
 
   mutable std::mutex mutex_;
   DeviceSpec spec_;  // answers and faults change at run time
-  std::vector<std::weak_ptr<SimFile>> files_;
-  winapi::devices::ShareAccess shareAccess_;
   DeviceCounters counters_;
   std::vector<std::vector<uint8_t>> output_;
   std::vector<std::vector<uint8_t>> featureWrites_;

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "tests/winapi/hidraw/HidrawFixture.h"
-#include "winapi/hidraw/HidrawDevice.h"
+#include "winapi/hidraw/HidrawNode.h"
 
 namespace hidrawtest {
 namespace {

@@ -1,12 +1,15 @@
 // tests/winapi/loader/BuiltInModulesTest.cpp - the export tables of the built-in modules, their stubs,
-// and the device provider behind the HID.dll and SetupApi.dll device services.
+// and the device seam behind the HID.dll and SetupApi.dll device services.
 #include <gtest/gtest.h>
 
 #include "hidparse/HidParse.h"
 #include "winapi/Windows.h"
 #include "winapi/hid/HidSdi.h"
 #include "winapi/loader/BuiltInModules.h"
-#include "winapi/loader/DeviceProvider.h"
+#include "winapi/devices/DeviceProvider.h"
+#include "winapi/devices/HidCollection.h"
+#include "winapi/devices/HidIoControlCodes.h"
+#include "winapi/kernel32/DevicePaths.h"
 #include "winapi/loader/LoaderSwitches.h"
 #include "winapi/setupapi/SetupApiTypes.h"
 
@@ -26,7 +29,7 @@ protected:
     ASSERT_NE(setupApi_, nullptr);
   }
   void TearDown() override {
-    winapi::SetDeviceProvider(nullptr);
+    winapi::devices::SetDeviceProvider(nullptr);
     winapi::ResetLoader();
   }
 
@@ -94,34 +97,92 @@ TEST_F(BuiltInModules, WithoutAProviderTheMachineHasNoHidDevices) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-// A provider answers what it overrides; the rest still answers as a machine without devices.
-class OneDevice : public winapi::DeviceProvider {
+// The smallest provider: one interface in its snapshot, its path opened as a HID collection whose
+// device answers its identity and one feature report. Everything else is the shared seam's.
+class OneDevice : public winapi::devices::DeviceProvider,
+                  public winapi::DevicePathProvider,
+                  public winapi::devices::HidDevicePort,
+                  public std::enable_shared_from_this<OneDevice> {
 public:
-  BOOLEAN HidD_GetAttributes(HANDLE device, PHIDD_ATTRIBUTES attributes) override {
-    if (device != Handle()) return DeviceProvider::HidD_GetAttributes(device, attributes);
-    attributes->VendorID = 0x04D8;
-    attributes->ProductID = 0xFE12;
-    attributes->VersionNumber = 0x0100;
-    return TRUE;
+  static constexpr char16_t kPath[] = u"\\\\?\\hid#vid_04d8&pid_fe12#1&2&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+  static inline const uint8_t kDescriptor[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00,
+                                               0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x02, 0x09, 0x01,
+                                               0xB1, 0x02, 0xC0};  // a 2-byte feature report
+
+  void Start() {
+    auto parsed = hidparse::ParseReportDescriptor(kDescriptor);
+    collection_ = std::make_shared<winapi::devices::HidCollection>(kPath, std::move(parsed.Collections[0]),
+                                                                    weak_from_this());
   }
-  static HANDLE Handle() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x44)); }
+  DWORD TakeSnapshot(winapi::devices::DeviceSnapshot& snapshot) override {
+    snapshot.Nodes.push_back({1, u"HID\\VID_04D8&PID_FE12\\1&2&0&0000", {}, {}});
+    snapshot.Interfaces.push_back({kPath, kHidGuid, 1, 0});
+    return ERROR_SUCCESS;
+  }
+  winapi::PathOpenResult Open(const winapi::OpenParameters& parameters) override {
+    return parameters.path == kPath ? collection_->Open(parameters) : winapi::PathOpenResult::NotMine();
+  }
+  DWORD OpenIo(const winapi::devices::ShareAccess::Open&,
+               std::unique_ptr<winapi::devices::HidDeviceIo>& io) override {
+    io = std::make_unique<Io>();
+    return ERROR_SUCCESS;
+  }
+
+private:
+  struct Io : winapi::devices::HidDeviceIo {
+    DWORD Identity(winapi::devices::HidIdentity& identity) override {
+      identity = {0x04D8, 0xFE12, 0x0100};
+      return ERROR_SUCCESS;
+    }
+    DWORD GetReport(winapi::devices::HidReportType, std::span<uint8_t> report) override {
+      report[1] = 0x5A;
+      return ERROR_SUCCESS;
+    }
+    DWORD SetReport(winapi::devices::HidReportType, std::span<const uint8_t>) override { return ERROR_GEN_FAILURE; }
+    DWORD WriteReport(std::span<const uint8_t>) override { return ERROR_GEN_FAILURE; }
+    DWORD GetString(winapi::devices::HidStringKind, uint32_t, std::u16string&) override { return ERROR_GEN_FAILURE; }
+  };
+  std::shared_ptr<winapi::devices::HidCollection> collection_;
 };
 
-TEST_F(BuiltInModules, TheActiveProviderAnswersTheDeviceServices) {
+TEST_F(BuiltInModules, AProviderNeedsOnlyItsSnapshotItsPathsAndItsDevice) {
+  auto getClassDevs = Find<TSetupDiGetClassDevs>(setupApi_, "SetupDiGetClassDevsW");
+  auto enumInterfaces = Find<TSetupDiEnumDeviceInterfaces>(setupApi_, "SetupDiEnumDeviceInterfaces");
+  auto destroy = Find<TSetupDiDestroyDeviceInfoList>(setupApi_, "SetupDiDestroyDeviceInfoList");
   auto getAttributes = Find<THidD_GetAttributes>(hid_, "HidD_GetAttributes");
-  auto flushQueue = Find<THidD_FlushQueue>(hid_, "HidD_FlushQueue");
-  OneDevice provider;
-  winapi::SetDeviceProvider(&provider);
+  auto getFeature = Find<THidD_GetFeature>(hid_, "HidD_GetFeature");
+  auto provider = std::make_shared<OneDevice>();
+  provider->Start();
+  winapi::devices::SetDeviceProvider(provider.get());
+  winapi::ScopedDevicePathProvider paths(provider);
 
+  HDEVINFO set = getClassDevs(&kHidGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  SP_DEVICE_INTERFACE_DATA data{};
+  data.cbSize = sizeof(data);
+  EXPECT_TRUE(enumInterfaces(set, nullptr, &kHidGuid, 0, &data));
+  EXPECT_FALSE(enumInterfaces(set, nullptr, &kHidGuid, 1, &data));
+  destroy(set);
+
+  HANDLE file = CreateFileW(WStr(OneDevice::kPath), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
   HIDD_ATTRIBUTES attributes{};
-  attributes.Size = sizeof(attributes);
-  ASSERT_TRUE(getAttributes(OneDevice::Handle(), &attributes));
+  ASSERT_TRUE(getAttributes(file, &attributes));
   EXPECT_EQ(attributes.VendorID, 0x04D8);
   EXPECT_EQ(attributes.ProductID, 0xFE12);
-  EXPECT_FALSE(flushQueue(OneDevice::Handle()));
+  EXPECT_EQ(attributes.VersionNumber, 0x0100);
 
-  winapi::SetDeviceProvider(nullptr);
-  EXPECT_FALSE(getAttributes(OneDevice::Handle(), &attributes));
+  // The service and the control code it sends are one and the same request.
+  uint8_t byService[3] = {0, 0, 0}, byControl[3] = {0, 0, 0};
+  ASSERT_TRUE(getFeature(file, byService, sizeof byService));
+  DWORD returned = 0;
+  ASSERT_TRUE(DeviceIoControl(file, winapi::devices::IOCTL_HID_GET_FEATURE, nullptr, 0, byControl,
+                              sizeof byControl, &returned, nullptr));
+  EXPECT_EQ(returned, 3u);
+  EXPECT_EQ(std::vector<uint8_t>(byService, byService + 3), (std::vector<uint8_t>{0, 0x5A, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(byControl, byControl + 3), (std::vector<uint8_t>{0, 0x5A, 0}));
+  CloseHandle(file);
+  winapi::devices::SetDeviceProvider(nullptr);
 }
 
 TEST_F(BuiltInModules, TheHidInterfaceClassNeedsNoProvider) {

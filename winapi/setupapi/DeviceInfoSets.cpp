@@ -1,5 +1,5 @@
-// winapi/devices/DeviceInfoSets.cpp - the device-setup protocol: sets, enumeration, details, properties.
-#include "winapi/devices/DeviceInfoSets.h"
+// winapi/setupapi/DeviceInfoSets.cpp - the device-setup protocol: sets, enumeration, details, properties.
+#include "winapi/setupapi/DeviceInfoSets.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,8 +8,10 @@
 #include "winapi/WideString.h"
 #include "winapi/devices/HidNames.h"
 
-namespace winapi::devices {
+namespace winapi::setupapi {
 namespace {
+
+using devices::EqualsIgnoringCase;
 
 template <typename R>
 R Fail(DWORD error, R result) {
@@ -206,4 +208,4 @@ void DeviceInfoSets::Clear() {
   sets_.clear();
 }
 
-}  // namespace winapi::devices
+}  // namespace winapi::setupapi

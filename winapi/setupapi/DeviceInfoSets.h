@@ -1,11 +1,10 @@
-// winapi/devices/DeviceInfoSets.h - device information sets and the device-setup services over them.
+// winapi/setupapi/DeviceInfoSets.h - device information sets and the device-setup services over them.
 //
-// Internal to winapi/. The five device-setup services a HID application calls follow one protocol on
-// every provider: a set is a snapshot taken when it is made, interfaces are enumerated by index,
-// variable-sized answers are fetched by a size query first, and records are checked by their cbSize.
-// A provider keeps one DeviceInfoSets, hands it a DeviceSnapshot in SetupDiGetClassDevsW and forwards
-// the other four services unchanged. Every member sets the last error as the system does and is safe
-// to call from any thread.
+// Internal to winapi/setupapi. The five device-setup services a HID application calls follow one
+// protocol whatever provides the devices: a set is a snapshot of the active provider taken when it is
+// made, interfaces are enumerated by index, variable-sized answers are fetched by a size query first,
+// and records are checked by their cbSize. Every member sets the last error as the system does and is
+// safe to call from any thread.
 //
 // What a set holds, by the flags of SetupDiGetClassDevsW:
 //   - DIGCF_DEVICEINTERFACE: the interfaces of the given interface class (every class with
@@ -41,7 +40,12 @@
 #include "winapi/devices/DeviceSnapshot.h"
 #include "winapi/setupapi/SetupApiTypes.h"
 
-namespace winapi::devices {
+namespace winapi::setupapi {
+
+using devices::DeviceInterfaceRecord;
+using devices::DeviceNodeRecord;
+using devices::DeviceSnapshot;
+using devices::RegistryValue;
 
 class DeviceInfoSets {
 public:
@@ -79,4 +83,7 @@ private:
   uintptr_t nextKey_ = 0x5E70;  // handle values: opaque, never 0 or INVALID_HANDLE_VALUE
 };
 
-}  // namespace winapi::devices
+// The process's device information sets, behind the SetupApi.dll services.
+DeviceInfoSets& Sets();
+
+}  // namespace winapi::setupapi

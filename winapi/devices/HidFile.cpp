@@ -1,0 +1,196 @@
+// winapi/devices/HidFile.cpp - a HID handle's reads, writes and control codes.
+#include "winapi/devices/HidFile.h"
+
+#include <cstring>
+
+#include "winapi/devices/HidIoControlCodes.h"
+#include "winapi/devices/HidRequests.h"
+#include "winapi/hid/HidSdi.h"
+#include "winapi/kernel32/IoRequest.h"
+
+namespace winapi::devices {
+namespace {
+
+template <typename Record>
+DWORD ReturnRecord(const Record& record, std::span<BYTE> out, DWORD& bytesReturned) {
+  if (out.size() < sizeof(Record)) return ERROR_INSUFFICIENT_BUFFER;
+  std::memcpy(out.data(), &record, sizeof(Record));
+  bytesReturned = sizeof(Record);
+  return ERROR_SUCCESS;
+}
+
+template <typename Record>
+bool ReadRecord(std::span<const BYTE> in, Record& record) {
+  if (in.size() < sizeof(Record)) return false;
+  std::memcpy(&record, in.data(), sizeof(Record));
+  return true;
+}
+
+// The byte count of a UTF-16 string copied into `out` by CopyHidString, with its terminator if any.
+DWORD CopiedStringBytes(size_t units, size_t outSize) {
+  return static_cast<DWORD>(std::min((units + 1) * sizeof(char16_t), outSize / 2 * 2));
+}
+
+}  // namespace
+
+uint16_t ReportLength(const HIDP_CAPS& caps, HidReportType type) {
+  switch (type) {
+    case HidReportType::Input: return caps.InputReportByteLength;
+    case HidReportType::Output: return caps.OutputReportByteLength;
+    case HidReportType::Feature: return caps.FeatureReportByteLength;
+  }
+  return 0;
+}
+
+HidFile::HidFile(std::shared_ptr<HidCollection> collection, std::unique_ptr<HidDeviceIo> io,
+                 const ShareAccess::Open& share)
+    : collection_(std::move(collection)),
+      io_(std::move(io)),
+      share_(share),
+      queue_(share.read ? collection_->Caps().InputReportByteLength : 0) {}
+
+// A file dropped before a handle was made for it leaves its collection here.
+HidFile::~HidFile() { collection_->FileClosed(*this); }
+
+DWORD HidFile::Connected() const {
+  if (!collection_->IsPresent()) return ERROR_DEVICE_NOT_CONNECTED;
+  return disconnected_.load();
+}
+
+void HidFile::Disconnect(DWORD error) {
+  DWORD none = 0;
+  disconnected_.compare_exchange_strong(none, error);
+  queue_.Disconnect(error);
+}
+
+DWORD HidFile::StartRead(const std::shared_ptr<IoRequest>& request) {
+  if (DWORD error = Connected()) return error;
+  return queue_.StartRead(request);
+}
+
+DWORD HidFile::StartWrite(const std::shared_ptr<IoRequest>& request) {
+  if (DWORD error = Connected()) return error;
+  const uint16_t length = collection_->Caps().OutputReportByteLength;
+  if (length == 0) return ERROR_INVALID_FUNCTION;
+  const auto data = request->WriteData();
+  if (data.size() < length) return ERROR_INVALID_USER_BUFFER;
+  if (DWORD error = io_->WriteReport(data.first(length))) return error;
+  request->CompleteWrite(ERROR_SUCCESS, length);
+  return ERROR_SUCCESS;
+}
+
+void HidFile::RequestCancelled(const std::shared_ptr<IoRequest>& request) { queue_.Cancelled(request); }
+
+void HidFile::Closed() { collection_->FileClosed(*this); }
+
+DWORD HidFile::GetReport(HidReportType type, std::span<BYTE> out, DWORD& bytesReturned) {
+  const uint16_t length = ReportLength(collection_->Caps(), type);
+  if (DWORD error = CheckReportBuffer(out.data(), static_cast<ULONG>(out.size()), length)) return error;
+  if (DWORD error = io_->GetReport(type, out.first(length))) return error;
+  bytesReturned = length;
+  return ERROR_SUCCESS;
+}
+
+DWORD HidFile::SetReport(HidReportType type, std::span<const BYTE> report) {
+  const uint16_t length = ReportLength(collection_->Caps(), type);
+  if (DWORD error = CheckReportBuffer(report.data(), static_cast<ULONG>(report.size()), length))
+    return error;
+  return io_->SetReport(type, report.first(length));
+}
+
+DWORD HidFile::GetString(HidStringKind kind, uint32_t index, std::span<BYTE> out,
+                         DWORD& bytesReturned) {
+  if (kind == HidStringKind::Indexed && index > 0xFF) return ERROR_INVALID_PARAMETER;  // one byte on USB
+  std::u16string text;
+  if (DWORD error = io_->GetString(kind, index, text)) return error;
+  if (text.empty()) return ERROR_GEN_FAILURE;
+  if (DWORD error = CopyHidString(text, out.data(), static_cast<ULONG>(out.size()))) return error;
+  bytesReturned = CopiedStringBytes(text.size(), out.size());
+  return ERROR_SUCCESS;
+}
+
+DWORD HidFile::DriverConfig(DWORD code, std::span<const BYTE> in, std::span<BYTE> out,
+                            DWORD& bytesReturned) {
+  // The cookie is the handle's own: a configuration read from one handle is refused by another.
+  PVOID cookie = this;
+  if (code == IOCTL_HID_GET_DRIVER_CONFIG) {
+    HIDD_CONFIGURATION configuration{cookie, sizeof(HIDD_CONFIGURATION), queue_.Capacity()};
+    return ReturnRecord(configuration, out, bytesReturned);
+  }
+  HIDD_CONFIGURATION configuration{};
+  if (!ReadRecord(in, configuration) || configuration.cookie != cookie ||
+      !IsValidInputBufferCount(configuration.RingBufferSize))
+    return ERROR_INVALID_PARAMETER;
+  queue_.SetCapacity(configuration.RingBufferSize);
+  return ERROR_SUCCESS;
+}
+
+DWORD HidFile::InputBufferCount(DWORD code, std::span<const BYTE> in, std::span<BYTE> out,
+                                DWORD& bytesReturned) {
+  if (code == IOCTL_GET_NUM_DEVICE_INPUT_BUFFERS) return ReturnRecord(queue_.Capacity(), out, bytesReturned);
+  ULONG count = 0;
+  if (in.size() != sizeof(count)) return ERROR_INVALID_PARAMETER;
+  std::memcpy(&count, in.data(), sizeof(count));
+  if (!IsValidInputBufferCount(count)) return ERROR_INVALID_PARAMETER;
+  queue_.SetCapacity(count);
+  return ERROR_SUCCESS;
+}
+
+DWORD HidFile::DeviceIoControl(DWORD code, std::span<const BYTE> in, std::span<BYTE> out,
+                               DWORD& bytesReturned) {
+  bytesReturned = 0;
+  if (DWORD error = Connected()) return error;
+  // The "set" codes take the report from the input buffer, or from the output buffer when the caller
+  // passed it there.
+  const std::span<const BYTE> setReport = in.empty() ? std::span<const BYTE>(out) : in;
+
+  switch (code) {
+    case IOCTL_HID_GET_COLLECTION_INFORMATION: {
+      HidIdentity identity;
+      if (DWORD error = io_->Identity(identity)) return error;
+      HID_COLLECTION_INFORMATION information{};
+      information.DescriptorSize = static_cast<ULONG>(collection_->PreparsedDataSize());
+      information.VendorID = identity.VendorID;
+      information.ProductID = identity.ProductID;
+      information.VersionNumber = identity.VersionNumber;
+      return ReturnRecord(information, out, bytesReturned);
+    }
+    case IOCTL_HID_GET_COLLECTION_DESCRIPTOR: {
+      const size_t size = collection_->PreparsedDataSize();
+      if (out.size() < size) return ERROR_INSUFFICIENT_BUFFER;
+      std::memcpy(out.data(), collection_->PreparsedData(), size);
+      bytesReturned = static_cast<DWORD>(size);
+      return ERROR_SUCCESS;
+    }
+    case IOCTL_HID_GET_DRIVER_CONFIG:
+    case IOCTL_HID_SET_DRIVER_CONFIG: return DriverConfig(code, in, out, bytesReturned);
+    case IOCTL_GET_NUM_DEVICE_INPUT_BUFFERS:
+    case IOCTL_SET_NUM_DEVICE_INPUT_BUFFERS: return InputBufferCount(code, in, out, bytesReturned);
+    case IOCTL_HID_FLUSH_QUEUE: queue_.Flush(); return ERROR_SUCCESS;
+    case IOCTL_HID_GET_FEATURE: return GetReport(HidReportType::Feature, out, bytesReturned);
+    case IOCTL_HID_GET_INPUT_REPORT: return GetReport(HidReportType::Input, out, bytesReturned);
+    case IOCTL_HID_SET_FEATURE: return SetReport(HidReportType::Feature, setReport);
+    case IOCTL_HID_SET_OUTPUT_REPORT: return SetReport(HidReportType::Output, setReport);
+    case IOCTL_GET_PHYSICAL_DESCRIPTOR: {
+      std::vector<uint8_t> descriptor;
+      if (DWORD error = io_->GetPhysicalDescriptor(descriptor)) return error;
+      if (DWORD error = CopyPhysicalDescriptor(descriptor, out.data(), static_cast<ULONG>(out.size())))
+        return error;
+      bytesReturned = static_cast<DWORD>(descriptor.size());
+      return ERROR_SUCCESS;
+    }
+    case IOCTL_HID_GET_MANUFACTURER_STRING:
+      return GetString(HidStringKind::Manufacturer, 0, out, bytesReturned);
+    case IOCTL_HID_GET_PRODUCT_STRING: return GetString(HidStringKind::Product, 0, out, bytesReturned);
+    case IOCTL_HID_GET_SERIALNUMBER_STRING:
+      return GetString(HidStringKind::SerialNumber, 0, out, bytesReturned);
+    case IOCTL_HID_GET_INDEXED_STRING: {
+      ULONG index = 0;
+      if (!ReadRecord(in, index)) return ERROR_INVALID_PARAMETER;
+      return GetString(HidStringKind::Indexed, index, out, bytesReturned);
+    }
+    default: return ERROR_INVALID_FUNCTION;
+  }
+}
+
+}  // namespace winapi::devices

@@ -1,0 +1,131 @@
+// winapi/hidraw/HidrawDeviceIo.cpp - the hidraw ioctls, writes and strings of one handle.
+#include "winapi/hidraw/HidrawDeviceIo.h"
+
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "winapi/hidraw/HidrawNode.h"
+#include "winapi/hidraw/UsbStrings.h"
+#include "winapi/kernel32/CodePages.h"
+
+namespace hidraw {
+namespace devices = winapi::devices;
+namespace {
+
+std::u16string Utf16FromUtf8(const std::string& text) {
+  if (text.empty()) return {};
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (units <= 0) return {};
+  std::u16string out(static_cast<size_t>(units), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      reinterpret_cast<LPWSTR>(out.data()), units);
+  return out;
+}
+
+// The first non-empty text of the candidates, as UTF-16; empty when none has one.
+std::u16string FirstText(std::initializer_list<std::optional<std::string>> candidates) {
+  for (const auto& candidate : candidates)
+    if (candidate && !candidate->empty()) return Utf16FromUtf8(*candidate);
+  return {};
+}
+
+std::optional<std::string> Text(const std::string& text) {
+  return text.empty() ? std::nullopt : std::optional(text);
+}
+
+}  // namespace
+
+NodeFd::~NodeFd() {
+  if (fd_ >= 0) close(fd_);
+}
+
+HidrawDeviceIo::HidrawDeviceIo(std::shared_ptr<HidrawNode> node, std::shared_ptr<NodeFd> fd)
+    : node_(std::move(node)), fd_(std::move(fd)) {}
+
+DWORD HidrawDeviceIo::Identity(devices::HidIdentity& identity) {
+  const ScannedNode& scanned = node_->Node();
+  identity = {scanned.VendorID, scanned.ProductID, scanned.VersionNumber};  // bcdDevice: sysfs only
+  if (Fd() < 0) return ERROR_SUCCESS;  // a query-only handle: sysfs has the same identity
+  hidraw_devinfo info{};
+  if (ioctl(Fd(), HIDIOCGRAWINFO, &info) < 0) {
+    // Not a hidraw descriptor (a stand-in node): sysfs has the same identity.
+    return errno == ENODEV ? DWORD{ERROR_DEVICE_NOT_CONNECTED} : DWORD{ERROR_SUCCESS};
+  }
+  // The kernel hands the IDs out as signed 16-bit numbers.
+  identity.VendorID = static_cast<uint16_t>(info.vendor);
+  identity.ProductID = static_cast<uint16_t>(info.product);
+  return ERROR_SUCCESS;
+}
+
+DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> report) {
+  if (Fd() < 0) return ERROR_ACCESS_DENIED;
+  // The kernel takes the report ID in byte 0 and answers with the report, ID byte first.
+  int got = -1;
+  if (type == devices::HidReportType::Feature) {
+    got = ioctl(Fd(), HIDIOCGFEATURE(report.size()), report.data());
+  } else {
+#ifdef HIDIOCGINPUT
+    got = ioctl(Fd(), HIDIOCGINPUT(report.size()), report.data());
+#else
+    return ERROR_NOT_SUPPORTED;
+#endif
+  }
+  if (got < 0) return ErrorFromHidrawErrno(errno);
+  std::fill(report.begin() + std::min<std::ptrdiff_t>(got, static_cast<std::ptrdiff_t>(report.size())),
+            report.end(), uint8_t{0});
+  return ERROR_SUCCESS;
+}
+
+DWORD HidrawDeviceIo::SetReport(devices::HidReportType type, std::span<const uint8_t> report) {
+  if (Fd() < 0) return ERROR_ACCESS_DENIED;
+  // One whole report, ID byte first (0 for a device without report IDs), as hidraw takes it.
+  auto* data = const_cast<uint8_t*>(report.data());  // the set ioctls only read the buffer
+  int result = -1;
+  if (type == devices::HidReportType::Feature) {
+    result = ioctl(Fd(), HIDIOCSFEATURE(report.size()), data);
+  } else {
+#ifdef HIDIOCSOUTPUT
+    result = ioctl(Fd(), HIDIOCSOUTPUT(report.size()), data);
+#else
+    return ERROR_NOT_SUPPORTED;
+#endif
+  }
+  return result < 0 ? ErrorFromHidrawErrno(errno) : DWORD{ERROR_SUCCESS};
+}
+
+DWORD HidrawDeviceIo::WriteReport(std::span<const uint8_t> report) {
+  if (Fd() < 0) return ERROR_ACCESS_DENIED;
+  // hidraw takes the report ID byte first, the 0 of a device without IDs too.
+  if (write(Fd(), report.data(), report.size()) < 0) return ErrorFromHidrawErrno(errno);
+  return ERROR_SUCCESS;
+}
+
+DWORD HidrawDeviceIo::GetString(devices::HidStringKind kind, uint32_t index, std::u16string& text) {
+  const ScannedNode& scanned = node_->Node();
+  switch (kind) {
+    case devices::HidStringKind::Manufacturer: text = FirstText({scanned.UsbManufacturer}); break;
+    case devices::HidStringKind::Product: text = FirstText({scanned.UsbProduct, Text(scanned.HidName)}); break;
+    case devices::HidStringKind::SerialNumber:
+      text = FirstText({scanned.UsbSerial, Text(scanned.HidUniq)});
+      break;
+    case devices::HidStringKind::Indexed: {
+      const auto& languages = node_->LanguageIds();
+      if (index == 0) {
+        text.assign(languages.begin(), languages.end());
+        break;
+      }
+      if (languages.empty()) break;
+      if (auto found = ReadUsbStringDescriptor(node_->DevRoot(), scanned, static_cast<uint8_t>(index),
+                                               languages.front()))
+        text = *found;
+      break;
+    }
+  }
+  return text.empty() ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
+}
+
+}  // namespace hidraw

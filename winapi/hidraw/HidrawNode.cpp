@@ -1,0 +1,187 @@
+// winapi/hidraw/HidrawNode.cpp - a hidraw node: its collections, its handles' opening, its reading.
+#include "winapi/hidraw/HidrawNode.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "winapi/devices/HidNames.h"
+#include "winapi/hidraw/HidrawDeviceIo.h"
+#include "winapi/hidraw/NodeProperties.h"
+#include "winapi/hidraw/UsbStrings.h"
+#include "winapi/kernel32/PosixErrors.h"
+
+namespace hidraw {
+namespace devices = winapi::devices;
+namespace {
+
+int OpenFlags(const devices::ShareAccess::Open& share) {
+  const int access = share.read && share.write ? O_RDWR : share.write ? O_WRONLY : O_RDONLY;
+  return access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+}
+
+// The interface path of collection `index` of `count`: several collections of one device are told
+// apart as the system tells them, by "&colNN" after the product ID.
+std::u16string CollectionPath(const std::u16string& instanceId, size_t index, size_t count) {
+  if (count == 1) return devices::HidInterfacePath(instanceId, u"");
+  return devices::HidInterfacePath(instanceId,
+                                   u"&col" + devices::ToLowerAscii(devices::HexText(index + 1, 2)));
+}
+
+}  // namespace
+
+// The node's own descriptor, read by the pump while a handle with read access is open.
+class NodeReader : public InputSource {
+public:
+  NodeReader(int fd, std::weak_ptr<HidrawNode> node, size_t longest, bool usesReportIds)
+      : fd_(fd), node_(std::move(node)), skip_(usesReportIds ? 0 : 1), report_(longest) {}
+  ~NodeReader() override { close(fd_); }
+
+  int Fd() const override { return fd_; }
+
+  void OnReady() override {
+    auto node = node_.lock();
+    if (!node) return;
+    for (;;) {
+      // One report per read, with its ID byte first when the device has IDs; without them the
+      // system's ID byte 0 goes in front.
+      const ssize_t got = read(fd_, report_.data() + skip_, report_.size() - skip_);
+      if (got > 0) {
+        report_[0] = skip_ ? 0 : report_[0];
+        node->DeliverInput(std::span(report_).first(static_cast<size_t>(got) + skip_));
+        continue;
+      }
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+      // End of file or EIO: the device is gone.
+      node->Remove();
+      return;
+    }
+  }
+
+  void OnLost() override {
+    if (auto node = node_.lock()) node->Remove();
+  }
+
+private:
+  const int fd_;
+  const std::weak_ptr<HidrawNode> node_;
+  const size_t skip_;
+  std::vector<uint8_t> report_;
+};
+
+bool DescriptorUsesReportIds(std::span<const uint8_t> descriptor) {
+  size_t at = 0;
+  while (at < descriptor.size()) {
+    const uint8_t prefix = descriptor[at];
+    if (prefix == 0xFE) {  // long item: size byte, tag byte, data
+      if (at + 1 >= descriptor.size()) return false;
+      at += 3 + descriptor[at + 1];
+      continue;
+    }
+    const size_t size = (prefix & 0x03) == 3 ? 4 : (prefix & 0x03);
+    if ((prefix & 0xFC) == 0x84) return true;  // Report ID (global item)
+    at += 1 + size;
+  }
+  return false;
+}
+
+DWORD ErrorFromHidrawErrno(int error) {
+  switch (error) {
+    case ENODEV:
+    case ENXIO:
+    case ESHUTDOWN: return ERROR_DEVICE_NOT_CONNECTED;
+    case EPIPE:       // a stalled control request
+    case EIO:
+    case EPROTO:
+    case ETIMEDOUT: return ERROR_GEN_FAILURE;
+    default: return winapi::ErrorFromErrno(error);
+  }
+}
+
+std::shared_ptr<HidrawNode> HidrawNode::Make(ScannedNode node, DWORD devInst, uint32_t serial,
+                                             std::string devRoot, std::shared_ptr<InputPump> pump) {
+  if (node.ReportDescriptor.empty()) return nullptr;
+  auto parsed = hidparse::ParseReportDescriptor(node.ReportDescriptor);
+  if (!parsed.Ok() || parsed.Collections.empty()) return nullptr;
+  const bool usesIds = DescriptorUsesReportIds(node.ReportDescriptor);
+  auto made = std::make_shared<HidrawNode>(std::move(node), devInst, serial, std::move(devRoot),
+                                           std::move(pump), usesIds);
+  const size_t count = parsed.Collections.size();
+  for (size_t i = 0; i < count; ++i) {
+    auto collection = std::make_shared<devices::HidCollection>(
+        CollectionPath(made->instanceId_, i, count), std::move(parsed.Collections[i]), made->weak_from_this());
+    made->longestInput_ = std::max<size_t>(made->longestInput_, collection->Caps().InputReportByteLength);
+    made->collections_.push_back(std::move(collection));
+  }
+  const HIDP_CAPS& first = made->collections_.front()->Caps();
+  made->properties_ = std::make_shared<const devices::RegistryProperties>(
+      NodeProperties(made->node_, first.UsagePage, first.Usage, serial));
+  return made;
+}
+
+HidrawNode::HidrawNode(ScannedNode node, DWORD devInst, uint32_t serial, std::string devRoot,
+                       std::shared_ptr<InputPump> pump, bool usesReportIds)
+    : node_(std::move(node)),
+      devInst_(devInst),
+      serial_(serial),
+      devRoot_(std::move(devRoot)),
+      pump_(std::move(pump)),
+      usesReportIds_(usesReportIds),
+      instanceId_(NodeInstanceId(node_)) {}
+
+HidrawNode::~HidrawNode() {
+  if (readerKey_) pump_->Remove(readerKey_);
+}
+
+void HidrawNode::Remove() {
+  if (!present_.exchange(false)) return;
+  for (const auto& collection : collections_) collection->Remove();
+  std::lock_guard lock(mutex_);
+  if (readerKey_) pump_->Remove(std::exchange(readerKey_, 0));
+}
+
+DWORD HidrawNode::OpenIo(const devices::ShareAccess::Open& access, std::unique_ptr<devices::HidDeviceIo>& io) {
+  if (!present_) return ERROR_DEVICE_NOT_CONNECTED;
+  std::shared_ptr<NodeFd> fd;
+  const int opened = open(node_.DevNode.c_str(), OpenFlags(access));
+  if (opened >= 0) {
+    fd = std::make_shared<NodeFd>(opened);
+  } else if (access.read || access.write) {
+    const int error = errno;
+    return error == ENOENT ? DWORD{ERROR_FILE_NOT_FOUND} : ErrorFromHidrawErrno(error);
+  }  // else a query-only handle: what sysfs knows is answered without a descriptor
+  io = std::make_unique<HidrawDeviceIo>(shared_from_this(), std::move(fd));
+  return ERROR_SUCCESS;
+}
+
+void HidrawNode::ReadersChanged(int change) {
+  std::lock_guard lock(mutex_);
+  readers_ += change;
+  if (readers_ > 0 && readerKey_ == 0 && present_ && longestInput_ > 0) {
+    const int fd = open(node_.DevNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;  // the handle's own open succeeded a moment ago: the node went meanwhile
+    readerKey_ = pump_->Add(std::make_shared<NodeReader>(fd, weak_from_this(), longestInput_, usesReportIds_));
+  } else if (readers_ == 0 && readerKey_ != 0) {
+    pump_->Remove(std::exchange(readerKey_, 0));
+  }
+}
+
+const std::vector<uint16_t>& HidrawNode::LanguageIds() {
+  std::lock_guard lock(mutex_);
+  if (!languageIds_) languageIds_ = NodeLanguageIds(devRoot_, node_);
+  return *languageIds_;
+}
+
+void HidrawNode::DeliverInput(std::span<const uint8_t> report) {
+  if (report.empty()) return;
+  for (const auto& collection : collections_) {
+    if (!collection->HasInputReport(report[0])) continue;
+    collection->Deliver(report);
+    return;
+  }
+}
+
+}  // namespace hidraw
