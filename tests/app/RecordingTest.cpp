@@ -7,7 +7,7 @@ namespace {
 
 // As the Linux HID tools' recorder writes a USB mouse (made by hand from the format).
 constexpr const char* ToolsRecording =
-    "# Logitech USB Optical Mouse\n"
+    "# USB Optical Mouse\n"
     "# 0x05, 0x01,  // Usage Page (Generic Desktop)\n"
     "N: Simulated Mouse\n"
     "P: usb-0000:00:14.0-2/input0\n"
