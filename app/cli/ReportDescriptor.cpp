@@ -173,7 +173,9 @@ TDecodedDescriptor DecodeReportDescriptor(std::span<const uint8_t> Descriptor) {
     if (EndsCollection && Depth > 0) --Depth;
     Line.Depth = Depth;
     Line.Text = ItemText(Type, Tag, Data, Global, Stack, Result.UsesReportIds);
-    if (Type == MainItem && Tag == 0xA) ++Depth;
+    if (Type == MainItem && Tag == 0xA && Depth++ == 0) ++Result.TopLevelCollections;
+    if (Type == GlobalItem && Tag == 0x8 && Result.TopLevelCollections > 0)
+      Result.ReportCollections[static_cast<uint8_t>(Unsigned(Data))] = Result.TopLevelCollections - 1;
     Result.Lines.push_back(std::move(Line));
     Offset += 1 + DataSize;
   }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct TDecodedDescriptor {
   std::vector<TDescriptorLine> Lines;
   std::string Error;  // empty when every byte belonged to a whole item; else what went wrong, where
   bool UsesReportIds = false;
+  std::size_t TopLevelCollections = 0;
+  // The top-level collection (from 0) that declares each report ID.
+  std::map<uint8_t, std::size_t> ReportCollections;
 };
 
 TDecodedDescriptor DecodeReportDescriptor(std::span<const uint8_t> Descriptor);

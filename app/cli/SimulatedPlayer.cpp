@@ -1,7 +1,9 @@
 // app/cli/SimulatedPlayer.cpp - playing a recording on the simulated bus.
 #include "app/cli/SimulatedPlayer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/cli/DeviceOrigin.h"
@@ -10,22 +12,42 @@
 #include "rtl/Utf16.h"
 #include "winapi/sim/SimBus.h"
 
+namespace {
+
+// One device node for every interface of the recorded device, apart from every other node.
+std::u16string ReplayInstanceId(uint16_t VendorID, uint16_t ProductID) {
+  static std::atomic<uint32_t> Next{1};
+  char Text[64];
+  std::snprintf(Text, sizeof Text, "HID\\VID_%04X&PID_%04X\\8&%08X&0&0000", VendorID, ProductID, Next++);
+  return Utf8ToUtf16(Text);
+}
+
+}  // namespace
+
 TSimulatedPlayer::TSimulatedPlayer(TRecording Recording) : FRecording(std::move(Recording)) {
-  FUsesReportIds = DecodeReportDescriptor(FRecording.Descriptor).UsesReportIds;
+  const TDecodedDescriptor Decoded = DecodeReportDescriptor(FRecording.Descriptor);
+  FUsesReportIds = Decoded.UsesReportIds;
+  FReportCollections = Decoded.ReportCollections;
   sim::DeviceSpec Spec;
   Spec.VendorID = FRecording.VendorID;
   Spec.ProductID = FRecording.ProductID;
   Spec.Product = Utf8ToUtf16(FRecording.Name);
   Spec.LanguageIDs = {0x0409};
   Spec.ReportDescriptor = FRecording.Descriptor;
+  Spec.DeviceInstanceId = ReplayInstanceId(FRecording.VendorID, FRecording.ProductID);
   sim::Bus& Bus = sim::Bus::Instance();
+  const std::size_t Collections = std::max<std::size_t>(Decoded.TopLevelCollections, 1);
   try {
-    FDevice = Bus.Plug(Spec);
+    for (std::size_t I = 0; I < Collections; ++I) {
+      Spec.Collection = static_cast<uint32_t>(I);
+      FDevices.push_back(Bus.Plug(Spec));
+      FPaths.push_back(Bus.DevicePath(FDevices.back()));
+      RegisterReportDescriptor(FPaths.back(), FRecording.Descriptor);
+    }
   } catch (const std::invalid_argument& E) {
+    Unplug();
     throw Exception(u"the recording's report descriptor cannot be used: " + Utf8ToUtf16(E.what()));
   }
-  FPath = Bus.DevicePath(FDevice);
-  RegisterReportDescriptor(FPath, FRecording.Descriptor);
   FThread = std::thread([this] { Play(); });
 }
 
@@ -36,8 +58,12 @@ TSimulatedPlayer::~TSimulatedPlayer() {
   }
   FWake.notify_all();
   FThread.join();
-  sim::Bus::Instance().Unplug(FDevice);
-  ForgetReportDescriptor(FPath);
+  Unplug();
+}
+
+void TSimulatedPlayer::Unplug() {
+  for (const uint32_t Device : FDevices) sim::Bus::Instance().Unplug(Device);
+  for (const std::u16string& Path : FPaths) ForgetReportDescriptor(Path);
 }
 
 void TSimulatedPlayer::Play() {
@@ -53,7 +79,8 @@ void TSimulatedPlayer::Play() {
     std::vector<uint8_t> Bytes;
     if (!FUsesReportIds) Bytes.push_back(0);
     Bytes.insert(Bytes.end(), Report.Bytes.begin(), Report.Bytes.end());
-    Bus.SendInput(FDevice, Bytes);
+    const auto Collection = FUsesReportIds ? FReportCollections.find(Bytes[0]) : FReportCollections.end();
+    Bus.SendInput(FDevices[Collection == FReportCollections.end() ? 0 : Collection->second], Bytes);
   }
   FFinished = true;
 }

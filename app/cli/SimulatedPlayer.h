@@ -1,14 +1,18 @@
 // app/cli/SimulatedPlayer.h - a recorded device on the simulated bus, sending its recorded reports.
 //
-// Plugs an interface with the recording's IDs, name and report descriptor into the simulated bus and
-// sends its reports from a thread of its own, each at its recorded time after the player started.
-// Reports of a device without report IDs are recorded without the ID byte; the bus takes them with
-// the 0 byte first. Destruction stops the thread and unplugs the device. Linux build only.
+// Plugs a device with the recording's IDs, name and report descriptor into the simulated bus, one
+// interface per top-level collection on one device node, as the system presents such a device, and
+// sends its reports from a thread of its own, each at its recorded time after the player started, to
+// the interface whose collection declares the report's ID. Reports of a device without report IDs are
+// recorded without the ID byte; the bus takes them with the 0 byte first. Destruction stops the
+// thread and unplugs the device. Linux build only.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <vector>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,18 +27,20 @@ public:
   TSimulatedPlayer(const TSimulatedPlayer&) = delete;
   TSimulatedPlayer& operator=(const TSimulatedPlayer&) = delete;
 
-  // The device path of the recorded interface.
-  [[nodiscard]] const std::u16string& Path() const noexcept { return FPath; }
+  // The device path of the first top-level collection's interface.
+  [[nodiscard]] const std::u16string& Path() const noexcept { return FPaths.front(); }
   // True once every report was sent.
   [[nodiscard]] bool Finished() const noexcept { return FFinished; }
 
 private:
   void Play();
+  void Unplug();
 
   TRecording FRecording;
   bool FUsesReportIds = false;
-  uint32_t FDevice = 0;
-  std::u16string FPath;
+  std::map<uint8_t, std::size_t> FReportCollections;
+  std::vector<uint32_t> FDevices;  // by top-level collection
+  std::vector<std::u16string> FPaths;
   std::mutex FLock;
   std::condition_variable FWake;
   bool FStop = false;  // guarded by FLock

@@ -214,6 +214,29 @@ TEST_F(CliSubcommands, AToolsRecordingReplaysAndDecodes) {
   EXPECT_NE(Replay.Out.find("  00 05 05 fb\n"), std::string::npos);
 }
 
+// A recorded device with two top-level collections is two interfaces on the bus, as the system
+// presents it, and each report reaches the collection that declares its ID.
+TEST_F(CliSubcommands, ARecordingWithTwoCollectionsReplaysAsTwoInterfaces) {
+  const std::string File = TempPath("two-collections.rec");
+  WriteFile(File,
+            "N: Keyboard With Media Keys\n"
+            "I: 3 1209 0004\n"
+            "R: 50 05 01 09 06 a1 01 85 01 05 07 19 e0 29 e7 15 00 25 01 75 01 95 08 81 02 c0 "
+            "05 0c 09 01 a1 01 85 02 15 00 26 ff 03 19 00 2a ff 03 75 10 95 01 81 00 c0\n"
+            "E: 0.300000 2 01 02\n"
+            "E: 0.400000 3 02 e9 00\n");
+  const TResult List = RunCli({"list", "--simulate", "--replay", File, "--json"});
+  EXPECT_NE(List.Out.find("\"product_id\": 4, \"release\": 0, \"usage_page\": 1, \"usage\": 6,"), std::string::npos) << List.Out;
+  EXPECT_NE(List.Out.find("\"product_id\": 4, \"release\": 0, \"usage_page\": 12, \"usage\": 1,"), std::string::npos);
+
+  const TResult Consumer = RunCli({"read", "--simulate", "--replay", File, "1209:0004:000c:0001", "--count", "1", "--seconds", "5"});
+  EXPECT_EQ(Consumer.ExitCode, 0) << Consumer.Notes;
+  EXPECT_NE(Consumer.Out.find("  02 e9 00\n"), std::string::npos) << Consumer.Out;
+  EXPECT_EQ(Consumer.Out.find("  01 02"), std::string::npos);
+  const TResult Keyboard = RunCli({"read", "--simulate", "--replay", File, "1209:0004:0001:0006", "--count", "1", "--seconds", "5"});
+  EXPECT_NE(Keyboard.Out.find("  01 02\n"), std::string::npos) << Keyboard.Out;
+}
+
 // record, replay, record the replay: the same descriptor and reports, with the same spacing in time.
 TEST_F(CliSubcommands, RecordReplayRecordRoundTrip) {
   const std::string First = TempPath("first.rec");

@@ -36,6 +36,8 @@ TEST(ReportDescriptor, ItemsWithNamesIndentedByCollection) {
   const TDecodedDescriptor Decoded = DecodeReportDescriptor(Descriptor);
   EXPECT_EQ(Decoded.Error, "");
   EXPECT_TRUE(Decoded.UsesReportIds);
+  EXPECT_EQ(Decoded.TopLevelCollections, 1u);
+  EXPECT_EQ(Decoded.ReportCollections, (std::map<uint8_t, std::size_t>{{2, 0}}));
   const std::vector<std::string> Expected = {
       "0000  05 01           Usage Page (Generic Desktop Controls)",
       "0002  09 04           Usage (Joystick)",
