@@ -32,4 +32,5 @@ private:
   const std::u16string FClassName;
   mutable std::mutex FNameLock;  // SetThreadName may run while the thread reads the name
   std::u16string FThreadName;
+  std::u16string FGivenName;  // what NameThread gave the running thread
 };

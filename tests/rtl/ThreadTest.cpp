@@ -274,6 +274,9 @@ protected:
   }
 };
 
+// The names are longer than a string's inline buffer, so a name kept for the running thread lives on
+// the heap: under Wine's heap checks (tools/wine-run) a name freed wrongly at the thread's end fails
+// the Windows run of this test.
 TEST(NamedThread, NameDefaultsToTheClassNameAndIsGivenToTheRunningThread) {
   TReadThread Unnamed;
   EXPECT_EQ(Unnamed.ThreadName(), u"");
