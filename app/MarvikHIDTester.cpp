@@ -2,8 +2,9 @@
 //
 // Without arguments the start-up order is the tester's: its units first, then the application
 // object, the main window with its own task-bar button, the loop until that window closes, and the
-// units' ends in reverse. The arguments (app/CommandLine.h) choose the simulated bus and the console
-// front end instead; without --simulate the machine's own devices are used (app/SystemDevices.h).
+// units' ends in reverse. The arguments (app/CommandLine.h) choose the simulated bus, the watched
+// device and the console front end instead; without --simulate the machine's own devices are used
+// (app/SystemDevices.h). A first argument that names a subcommand runs it (app/cli/Commands.h).
 #include <cstdio>
 #include <exception>
 #include <memory>
