@@ -21,7 +21,8 @@ int RunDescriptor(TCliSession& Session, const TCliCommand& Command, std::FILE* O
   if (Origin.Descriptor.empty()) {
     Text += ": not available (" + Origin.Error + ")\n";
   } else {
-    Text += ", " + std::to_string(Origin.Descriptor.size()) + " bytes:\n";
+    Text += ", " + std::to_string(Origin.Descriptor.size()) + " bytes" +
+            (Origin.Rebuilt ? " (rebuilt from the HidP capabilities: the same reports, not the device's own bytes)" : "") + ":\n";
     const TDecodedDescriptor Decoded = DecodeReportDescriptor(Origin.Descriptor);
     for (const TDescriptorLine& Line : Decoded.Lines) Text += FormatDescriptorLine(Line) + "\n";
     if (!Decoded.Error.empty()) Text += "Error: " + Decoded.Error + "\n";

@@ -2,7 +2,8 @@
 // its bus and its physical path.
 //
 // The Windows HID services hand out only the parsed form of a descriptor (the preparsed data), so
-// there the report descriptor is not available. On Linux the descriptor comes from the device's own
+// there the report descriptor is rebuilt from the device's capabilities (app/cli/DescriptorFromCaps.h).
+// On Linux the descriptor comes from the device's own
 // source: the simulated bus's devices register theirs (RegisterReportDescriptor) when they are
 // plugged in; a hidraw node's comes from sysfs, with the bus and physical path from the HID device's
 // uevent.
@@ -17,6 +18,7 @@ class THidDevice;
 
 struct TDeviceOrigin {
   std::vector<uint8_t> Descriptor;  // empty: Error says why
+  bool Rebuilt = false;             // rebuilt from the capabilities, not the device's own
   uint16_t Bus = 0x03;              // the Linux input bus number (BUS_USB 3, BUS_BLUETOOTH 5, ...)
   std::string Phys;
   std::string Error;

@@ -1,8 +1,15 @@
-// app/cli/DeviceOriginWin32.cpp - the Windows HID services give no report descriptor.
+// app/cli/DeviceOriginWin32.cpp - a device's report descriptor on Windows: the HID services give only
+// its parsed capabilities, so the descriptor is rebuilt from them.
+#include "app/cli/DescriptorFromCaps.h"
 #include "app/cli/DeviceOrigin.h"
 
-TDeviceOrigin DeviceOrigin(THidDevice&) {
+TDeviceOrigin DeviceOrigin(THidDevice& Device) {
   TDeviceOrigin Origin;
-  Origin.Error = "the Windows HID services do not give a device's report descriptor, only its parsed capabilities";
+  TRebuiltDescriptor Rebuilt = RebuildReportDescriptor(Device);
+  Origin.Descriptor = std::move(Rebuilt.Bytes);
+  Origin.Rebuilt = true;
+  if (Origin.Descriptor.empty())
+    Origin.Error = "the Windows HID services give only a device's parsed capabilities, and the descriptor cannot be "
+                   "rebuilt from them: " + Rebuilt.Error;
   return Origin;
 }

@@ -89,8 +89,10 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
     Header.Descriptor = std::move(Origin.Descriptor);
     UsesReportIds = DecodeReportDescriptor(Header.Descriptor).UsesReportIds;
     File = std::make_unique<TRecordingFile>(Command.File, Out);
-    File->Write(RecordingHeaderText(Header, "marvik-hid-tester record " + Command.Device.Text + " (" +
-                                                Utf16ToUtf8(Device.PnPInfo()->DevicePath()) + ")"));
+    std::string Comment = "marvik-hid-tester record " + Command.Device.Text + " (" +
+                          Utf16ToUtf8(Device.PnPInfo()->DevicePath()) + ")";
+    if (Origin.Rebuilt) Comment += "; descriptor rebuilt from the HidP capabilities";
+    File->Write(RecordingHeaderText(Header, Comment));
     Start = std::chrono::steady_clock::now();
   };
   const auto OnReport = [&](THidDevice&, std::span<const uint8_t> Report) {
