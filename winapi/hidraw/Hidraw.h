@@ -24,9 +24,9 @@
 //
 // How the devices answer (the shared HID seam, winapi/devices/HidFile.h, does the rest):
 //   - CreateFileW opens the node with O_RDWR, O_RDONLY or O_WRONLY by the desired access; desired
-//     access 0 opens it read-only if the system allows and otherwise without a descriptor (the
-//     answers that sysfs holds still work). EACCES/EPERM -> ERROR_ACCESS_DENIED, a node gone ->
-//     ERROR_FILE_NOT_FOUND. Share modes are checked among this process's handles.
+//     access 0 (query-only) opens it read-only, so a node the user may only read is a query-only
+//     device and one the user may not open at all is refused. EACCES/EPERM -> ERROR_ACCESS_DENIED,
+//     a node gone -> ERROR_FILE_NOT_FOUND. Share modes are checked among this process's handles.
 //   - Input: while any handle with read access is open, the provider's input pump reads the node as
 //     reports arrive and puts each into the ring of every read handle of the collection that declares
 //     its report ID (NumInputBuffers deep, 32 at open, 2 to 512, oldest dropped). ReadFile/ReadFileEx

@@ -49,7 +49,6 @@ HidrawDeviceIo::HidrawDeviceIo(std::shared_ptr<HidrawNode> node, std::shared_ptr
 DWORD HidrawDeviceIo::Identity(devices::HidIdentity& identity) {
   const ScannedNode& scanned = node_->Node();
   identity = {scanned.VendorID, scanned.ProductID, scanned.VersionNumber};  // bcdDevice: sysfs only
-  if (Fd() < 0) return ERROR_SUCCESS;  // a query-only handle: sysfs has the same identity
   hidraw_devinfo info{};
   if (ioctl(Fd(), HIDIOCGRAWINFO, &info) < 0) {
     // Not a hidraw descriptor (a stand-in node): sysfs has the same identity.
@@ -62,7 +61,6 @@ DWORD HidrawDeviceIo::Identity(devices::HidIdentity& identity) {
 }
 
 DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> report) {
-  if (Fd() < 0) return ERROR_ACCESS_DENIED;
   // The kernel takes the report ID in byte 0 and answers with the report, ID byte first.
   int got = -1;
   if (type == devices::HidReportType::Feature) {
@@ -81,7 +79,6 @@ DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> 
 }
 
 DWORD HidrawDeviceIo::SetReport(devices::HidReportType type, std::span<const uint8_t> report) {
-  if (Fd() < 0) return ERROR_ACCESS_DENIED;
   // One whole report, ID byte first (0 for a device without report IDs), as hidraw takes it.
   auto* data = const_cast<uint8_t*>(report.data());  // the set ioctls only read the buffer
   int result = -1;
@@ -98,7 +95,6 @@ DWORD HidrawDeviceIo::SetReport(devices::HidReportType type, std::span<const uin
 }
 
 DWORD HidrawDeviceIo::WriteReport(std::span<const uint8_t> report) {
-  if (Fd() < 0) return ERROR_ACCESS_DENIED;
   // hidraw takes the report ID byte first, the 0 of a device without IDs too.
   if (write(Fd(), report.data(), report.size()) < 0) return ErrorFromHidrawErrno(errno);
   return ERROR_SUCCESS;

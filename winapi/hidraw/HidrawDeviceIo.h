@@ -2,8 +2,8 @@
 // /dev/hidrawN for the hidraw ioctls and writes, the node's scan for identity and strings.
 //
 // Internal to winapi/hidraw. Reports: HIDIOCGFEATURE/HIDIOCSFEATURE, HIDIOCGINPUT/HIDIOCSOUTPUT
-// (ERROR_NOT_SUPPORTED where the kernel lacks them), write() for WriteFile; a query-only handle has
-// no descriptor and gets ERROR_ACCESS_DENIED for them. Identity: HIDIOCGRAWINFO, else sysfs.
+// (ERROR_NOT_SUPPORTED where the kernel lacks them), write() for WriteFile; what the descriptor's
+// access does not allow fails as the kernel refuses it. Identity: HIDIOCGRAWINFO, else sysfs.
 // Strings: the USB device's, else the HID name (product) and unique ID (serial); indexed strings
 // through the USB device's usbfs node where it can be asked; index 0 the language list
 // (UsbStrings.h). A string the device lacks: ERROR_GEN_FAILURE.
@@ -32,7 +32,6 @@ private:
 
 class HidrawDeviceIo : public winapi::devices::HidDeviceIo {
 public:
-  // `fd` may be null: a query-only handle that the system would not let us open.
   HidrawDeviceIo(std::shared_ptr<HidrawNode> node, std::shared_ptr<NodeFd> fd);
 
   DWORD Identity(winapi::devices::HidIdentity& identity) override;
@@ -42,7 +41,7 @@ public:
   DWORD GetString(winapi::devices::HidStringKind kind, uint32_t index, std::u16string& text) override;
 
 private:
-  int Fd() const { return fd_ ? fd_->get() : -1; }
+  int Fd() const { return fd_->get(); }
 
   const std::shared_ptr<HidrawNode> node_;
   const std::shared_ptr<NodeFd> fd_;

@@ -145,15 +145,14 @@ void HidrawNode::Remove() {
 
 DWORD HidrawNode::OpenIo(const devices::ShareAccess::Open& access, std::unique_ptr<devices::HidDeviceIo>& io) {
   if (!present_) return ERROR_DEVICE_NOT_CONNECTED;
-  std::shared_ptr<NodeFd> fd;
+  // A query-only handle opens the node read-only: a node the user may only read is a query-only
+  // device, one the user may not open at all is refused, as the system refuses a device it holds.
   const int opened = open(node_.DevNode.c_str(), OpenFlags(access));
-  if (opened >= 0) {
-    fd = std::make_shared<NodeFd>(opened);
-  } else if (access.read || access.write) {
+  if (opened < 0) {
     const int error = errno;
     return error == ENOENT ? DWORD{ERROR_FILE_NOT_FOUND} : ErrorFromHidrawErrno(error);
-  }  // else a query-only handle: what sysfs knows is answered without a descriptor
-  io = std::make_unique<HidrawDeviceIo>(shared_from_this(), std::move(fd));
+  }
+  io = std::make_unique<HidrawDeviceIo>(shared_from_this(), std::make_shared<NodeFd>(opened));
   return ERROR_SUCCESS;
 }
 

@@ -114,7 +114,9 @@ TEST_F(DeviceFileTest, OverlappedReadCompletesInTheIssuingThreadsAlertableWait) 
 TEST_F(DeviceFileTest, WritesPassOneWholeReportWithItsIdByte) {
   const std::u16string path = AddOne();
   DeviceEnd device(tree.Node(0), O_RDONLY | O_NONBLOCK);  // the device side reads what is written
-  Handle handle = Open(path, GENERIC_READ | GENERIC_WRITE);
+  // Write access only: a FIFO is one pipe, and a handle with read access would have the provider
+  // read it too.
+  Handle handle = Open(path, GENERIC_WRITE);
   ASSERT_TRUE(handle.valid()) << GetLastError();
 
   std::vector<uint8_t> report = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0xFF, 0xFF};  // longer than one report
@@ -154,10 +156,11 @@ TEST_F(DeviceFileTest, OpenRefusals) {
   EXPECT_EQ(hidraw::ErrorFromHidrawErrno(ENODEV), DWORD(ERROR_DEVICE_NOT_CONNECTED));
 }
 
-TEST_F(DeviceFileTest, UnreadableNodeIsAccessDeniedButOpensQueryOnly) {
+// A node the user may only read is a query-only device; one the user may not open is refused.
+TEST_F(DeviceFileTest, NodePermissionsDecideBetweenQueryOnlyAndRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "root opens a node whatever its mode";
   const std::u16string path = AddOne();
-  ASSERT_EQ(chmod(tree.Node(0).c_str(), 0), 0);
+  ASSERT_EQ(chmod(tree.Node(0).c_str(), 0400), 0);
   Handle readWrite = Open(path, GENERIC_READ | GENERIC_WRITE);
   EXPECT_FALSE(readWrite.valid());
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
@@ -166,6 +169,11 @@ TEST_F(DeviceFileTest, UnreadableNodeIsAccessDeniedButOpensQueryOnly) {
   HIDD_ATTRIBUTES attributes{};
   EXPECT_TRUE(HidD_GetAttributes(queryOnly.get(), &attributes));
   EXPECT_EQ(attributes.ProductID, 0xFE12);
+
+  ASSERT_EQ(chmod(tree.Node(0).c_str(), 0), 0);
+  Handle refused = Open(path, 0);
+  EXPECT_FALSE(refused.valid());
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
 }
 
 TEST_F(DeviceFileTest, ReportRequestsOnANodeWithoutThemFailCleanly) {

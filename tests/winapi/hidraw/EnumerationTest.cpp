@@ -127,12 +127,22 @@ TEST_F(EnumerationTest, DevInstHoldsWhilePresentAndTheSetIsASnapshot) {
   SetupDiDestroyDeviceInfoList(before);
 
   // The same device back on hidraw0 is a new node.
+  first.Sequence = 7;
   tree.Add(first);
   const auto back = Enumerate();
   ASSERT_EQ(back.size(), 2u);
-  EXPECT_EQ(back[0].path, was[0].path);
+  EXPECT_NE(back[0].path, was[0].path);
   EXPECT_NE(back[0].devInfo.DevInst, was[0].devInfo.DevInst);
   EXPECT_NE(back[0].devInfo.DevInst, was[1].devInfo.DevInst);
+
+  // Unplugged and plugged back between two scans, on the same node number: a new instance too.
+  tree.Remove(0);
+  first.Sequence = 8;
+  tree.Add(first);
+  const auto replugged = Enumerate();
+  ASSERT_EQ(replugged.size(), 2u);
+  EXPECT_NE(replugged[0].path, back[0].path);
+  EXPECT_NE(replugged[0].devInfo.DevInst, back[0].devInfo.DevInst);
 }
 
 TEST_F(EnumerationTest, QueryOnlyHandleAnswersIdentityStringsAndCaps) {

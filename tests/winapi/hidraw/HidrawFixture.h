@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -61,6 +62,8 @@ struct FakeHid {
   std::vector<uint8_t> Descriptor = kVendorDescriptor;
   std::optional<UsbParent> Usb = UsbParent{"Marvik Labs", "HID Test Board", "MV-0042"};
   bool MakeNode = true;  // dev/hidrawN
+  // The kernel's sequence number in the HID device's name; every plug gets a new one. 0: the number.
+  uint32_t Sequence = 0;
 };
 
 class FakeTree {
@@ -91,7 +94,7 @@ public:
     const fs::path parent = hid.Usb ? usb / ("1-" + std::to_string(hid.Number + 1) + ":1.0")
                                     : Sys() / "devices" / "virtual" / "misc" / ("bt" + n);
     const fs::path hidDir = parent / (hid.HidId.substr(0, 4) + ":" + hid.HidId.substr(9, 4) + ":" +
-                                      hid.HidId.substr(18, 4) + ".000" + n);
+                                      hid.HidId.substr(18, 4) + "." + SequenceText(hid));
     const fs::path hidrawDir = hidDir / "hidraw" / ("hidraw" + n);
     fs::create_directories(hidrawDir);
     if (hid.Usb) {
@@ -108,6 +111,12 @@ public:
     fs::create_directory_symlink(fs::relative(hidrawDir, Sys() / "class" / "hidraw"),
                                  Sys() / "class" / "hidraw" / ("hidraw" + n));
     if (hid.MakeNode) MakeNode(hid.Number);
+  }
+
+  static std::string SequenceText(const FakeHid& hid) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", hid.Sequence ? hid.Sequence : hid.Number);
+    return text;
   }
 
   void MakeNode(uint32_t number) { ASSERT_EQ(mkfifo(Node(number).c_str(), 0600), 0); }
