@@ -31,7 +31,11 @@ struct Registry {
   }
 };
 
-DWORD CurrentThreadId() { return static_cast<DWORD>(gettid()); }
+// The kernel's thread id, asked once per thread.
+DWORD CurrentThreadId() {
+  thread_local const DWORD id = static_cast<DWORD>(gettid());
+  return id;
+}
 
 // Owns the calling thread's context and ends it when the thread exits.
 struct CurrentHolder {
@@ -99,6 +103,8 @@ bool ThreadContext::QueueApc(PAPCFUNC function, ULONG_PTR parameter) {
 }
 
 void ThreadContext::Wake() {
+  // The thread itself is awake: it looks at its queue and sources before it next sleeps.
+  if (CurrentThreadId() == threadId_) return;
   uint64_t one = 1;
   // A full counter already means "wake up"; nothing else can fail on an eventfd we own.
   [[maybe_unused]] auto written = write(wakeFd_, &one, sizeof one);

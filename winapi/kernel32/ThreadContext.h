@@ -55,7 +55,8 @@ public:
 
   // Queues a user APC for the thread's next alertable wait. False once the thread has ended.
   bool QueueApc(PAPCFUNC function, ULONG_PTR parameter);
-  // Interrupts the thread's current or next wait so that it looks at its queue and its sources again.
+  // Interrupts the thread's current or next wait so that it looks at its queue and its sources again
+  // (nothing to do when called on the thread itself).
   void Wake();
   // Adds or removes an fd that the thread watches in its waits. Usually called from the owning thread
   // when it starts a read; removal also from others (a handle closed elsewhere).
