@@ -196,7 +196,10 @@ protected:
 
   // The watched device sends Data (after the report-ID byte 0); the loop runs until the label shows
   // Expected.
+  // Sends once the device's read thread has a read pending (a report sent before its handle is open
+  // is not queued for it), then runs until the label shows it.
   bool SendAndShow(sim::DeviceId Device, const std::vector<std::uint8_t>& Data, const std::u16string& Expected) {
+    if (!RunUntil([&] { return Bus().PendingReads(Device) > 0; })) return false;
     std::vector<std::uint8_t> Report{0};
     Report.insert(Report.end(), Data.begin(), Data.end());
     Bus().SendInput(Device, Report);

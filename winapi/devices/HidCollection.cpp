@@ -90,6 +90,13 @@ void HidCollection::Deliver(std::span<const uint8_t> report) {
     if (file->Share().read) file->Queue().Deliver(whole_);
 }
 
+size_t HidCollection::PendingReads() const {
+  std::lock_guard lock(mutex_);
+  size_t pending = 0;
+  for (HidFile* file : files_) pending += file->Queue().PendingReads();
+  return pending;
+}
+
 void HidCollection::Remove() {
   std::lock_guard lock(mutex_);
   present_ = false;

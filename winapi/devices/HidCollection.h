@@ -43,6 +43,8 @@ public:
   // Whether the collection declares an input report with this ID (0: a device without report IDs).
   bool HasInputReport(uint8_t reportId) const;
   bool IsPresent() const { return present_.load(); }
+  // Reads waiting for a report on all the collection's handles: a report sent now is taken.
+  size_t PendingReads() const;
 
   // A CreateFileW on the path: NotMine once removed.
   PathOpenResult Open(const OpenParameters& parameters);

@@ -99,6 +99,11 @@ void InputReportQueue::Resize(ULONG capacity) {
   waiting_ = kept;
 }
 
+size_t InputReportQueue::PendingReads() const {
+  std::lock_guard lock(mutex_);
+  return pendingReads_.size();
+}
+
 size_t InputReportQueue::Waiting() const {
   std::lock_guard lock(mutex_);
   return waiting_;

@@ -55,6 +55,8 @@ public:
   // Changes the ring's size (the caller checked the range); the oldest reports beyond it are dropped.
   void SetCapacity(ULONG capacity);
   size_t Waiting() const;
+  // Reads accepted and waiting for a report.
+  size_t PendingReads() const;
 
 private:
   std::span<uint8_t> Slot(size_t index);

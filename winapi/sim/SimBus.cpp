@@ -238,6 +238,8 @@ void Bus::SetClassDevsFails(bool fails) { impl_->classDevsFails = fails; }
 
 DeviceCounters Bus::Counters(DeviceId id) const { return Require(impl_->Find(id))->Counters(); }
 
+size_t Bus::PendingReads(DeviceId id) const { return Require(impl_->Find(id))->PendingReads(); }
+
 uint32_t Bus::CreateFileCalls() const { return impl_->createFileCalls.load(); }
 
 void Bus::Activate() {

@@ -226,6 +226,10 @@ public:
   // SetupDiGetClassDevsW answers INVALID_HANDLE_VALUE with ERROR_GEN_FAILURE.
   void SetClassDevsFails(bool fails);
   DeviceCounters Counters(DeviceId) const;
+  // Reads pending on the device's handles: a report sent now reaches a reader. A reader that opens
+  // its handle after a report was sent does not get it, as on the system, so a test that sends to
+  // a read thread it has just started waits for this first.
+  size_t PendingReads(DeviceId) const;
   // CreateFileW calls on any of the bus's paths since the last Reset, failed ones included.
   uint32_t CreateFileCalls() const;
 

@@ -62,6 +62,7 @@ public:
   void SetFaults(const DeviceFaults& faults);
   DeviceFaults Faults() const;
   DeviceCounters Counters() const;
+  size_t PendingReads() const { return collection_->PendingReads(); }
 
   // ---- the collection's side ----
   DWORD OpenIo(const winapi::devices::ShareAccess::Open& access,
