@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "winapi/WideString.h"
 #include "winapi/devices/HidNames.h"
@@ -25,10 +27,19 @@ std::u16string_view FirstPart(std::u16string_view instanceId) {
   return instanceId.substr(0, instanceId.find(u'\\'));
 }
 
-const DeviceNodeRecord* FindNode(const DeviceSnapshot& snapshot, DWORD devInst) {
-  auto it = std::find_if(snapshot.Nodes.begin(), snapshot.Nodes.end(),
-                         [&](const DeviceNodeRecord& node) { return node.DevInst == devInst; });
-  return it == snapshot.Nodes.end() ? nullptr : &*it;
+// The nodes of a snapshot by DevInst, so that a set of many interfaces is made and read in linear time.
+using NodeIndex = std::unordered_map<DWORD, size_t>;
+
+NodeIndex IndexNodes(const DeviceSnapshot& snapshot) {
+  NodeIndex index;
+  index.reserve(snapshot.Nodes.size());
+  for (size_t i = 0; i < snapshot.Nodes.size(); ++i) index.emplace(snapshot.Nodes[i].DevInst, i);
+  return index;
+}
+
+const DeviceNodeRecord* FindNode(const DeviceSnapshot& snapshot, const NodeIndex& index, DWORD devInst) {
+  const auto found = index.find(devInst);
+  return found == index.end() ? nullptr : &snapshot.Nodes[found->second];
 }
 
 // SP_DEVINFO_DATA.Reserved and SP_DEVICE_INTERFACE_DATA.Reserved carry the position in the set plus
@@ -56,13 +67,15 @@ bool MatchesClass(const GUID* wanted, DWORD flags, const GUID& guid) {
 DeviceSnapshot SelectInterfaces(const GUID* classGuid, std::u16string_view enumerator, DWORD flags,
                                 const DeviceSnapshot& present) {
   DeviceSnapshot selected;
+  const NodeIndex presentNodes = IndexNodes(present);
+  std::unordered_set<DWORD> taken;
   for (const DeviceInterfaceRecord& interface : present.Interfaces) {
     if (!MatchesClass(classGuid, flags, interface.InterfaceClassGuid)) continue;
-    const DeviceNodeRecord* node = FindNode(present, interface.DevInst);
+    const DeviceNodeRecord* node = FindNode(present, presentNodes, interface.DevInst);
     if (!node) continue;
     if (!enumerator.empty() && !EqualsIgnoringCase(enumerator, node->InstanceId)) continue;
     selected.Interfaces.push_back(interface);
-    if (!FindNode(selected, node->DevInst)) selected.Nodes.push_back(*node);
+    if (taken.insert(node->DevInst).second) selected.Nodes.push_back(*node);
   }
   return selected;
 }
@@ -75,8 +88,9 @@ DeviceSnapshot SelectNodes(const GUID* classGuid, std::u16string_view enumerator
     if (!enumerator.empty() && !EqualsIgnoringCase(enumerator, FirstPart(node.InstanceId))) continue;
     selected.Nodes.push_back(node);
   }
+  const NodeIndex selectedNodes = IndexNodes(selected);
   for (const DeviceInterfaceRecord& interface : present.Interfaces)
-    if (FindNode(selected, interface.DevInst)) selected.Interfaces.push_back(interface);
+    if (selectedNodes.contains(interface.DevInst)) selected.Interfaces.push_back(interface);
   return selected;
 }
 
@@ -90,6 +104,7 @@ HDEVINFO DeviceInfoSets::GetClassDevs(const GUID* classGuid, PCWSTR enumerator, 
   auto set = std::make_shared<Set>();
   set->contents = (flags & DIGCF_DEVICEINTERFACE) ? SelectInterfaces(classGuid, filter, flags, present)
                                                    : SelectNodes(classGuid, filter, flags, present);
+  set->nodeIndex = IndexNodes(set->contents);
   std::lock_guard lock(mutex_);
   nextKey_ += 8;
   sets_.emplace(nextKey_, std::move(set));
@@ -118,12 +133,20 @@ BOOL DeviceInfoSets::EnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA device,
     onlyNode = NodeOf(contents, *device);
     if (!onlyNode) return Fail(ERROR_INVALID_PARAMETER);
   }
-  DWORD seen = 0;
-  for (size_t i = 0; i < contents.Interfaces.size(); ++i) {
+  // Callers ask for member 0, 1, 2 ... in turn: each walk resumes where the previous one of the same
+  // kind ended instead of counting from the first interface again.
+  const DWORD onlyDevInst = onlyNode ? onlyNode->DevInst : 0;
+  std::lock_guard cursorLock(found->cursorMutex);
+  Set::Cursor& cursor = found->cursor;
+  const bool resume = cursor.guid == *interfaceClassGuid && cursor.onlyDevInst == onlyDevInst &&
+                      cursor.nextMember <= memberIndex;
+  DWORD seen = resume ? cursor.nextMember : 0;
+  for (size_t i = resume ? cursor.nextPosition : 0; i < contents.Interfaces.size(); ++i) {
     const DeviceInterfaceRecord& interface = contents.Interfaces[i];
     if (!(interface.InterfaceClassGuid == *interfaceClassGuid)) continue;
     if (onlyNode && interface.DevInst != onlyNode->DevInst) continue;
     if (seen++ != memberIndex) continue;
+    cursor = {*interfaceClassGuid, onlyDevInst, memberIndex + 1, i + 1};
     interfaceData->InterfaceClassGuid = interface.InterfaceClassGuid;
     interfaceData->Flags = SPINT_ACTIVE;
     interfaceData->Reserved = Token(i);
@@ -157,7 +180,7 @@ BOOL DeviceInfoSets::GetDeviceInterfaceDetail(HDEVINFO set, PSP_DEVICE_INTERFACE
   const DWORD needed = static_cast<DWORD>(kFixedPart + (interface.Path.size() + 1) * sizeof(WCHAR));
   if (requiredSize) *requiredSize = needed;
   if (device) {
-    if (const DeviceNodeRecord* node = FindNode(contents, interface.DevInst))
+    if (const DeviceNodeRecord* node = FindNode(contents, found->nodeIndex, interface.DevInst))
       FillDevInfo(contents, *node, *device);
   }
   if (!detail || detailSize < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);

@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "winapi/Windows.h"
 #include "winapi/devices/DeviceSnapshot.h"
@@ -74,6 +75,16 @@ public:
 private:
   struct Set {
     DeviceSnapshot contents;
+    std::unordered_map<DWORD, size_t> nodeIndex;  // DevInst -> position in contents.Nodes
+    // Where the last interface enumeration of a kind ended.
+    struct Cursor {
+      GUID guid{};
+      DWORD onlyDevInst = 0;
+      DWORD nextMember = 0;
+      size_t nextPosition = 0;
+    };
+    mutable std::mutex cursorMutex;
+    mutable Cursor cursor;
   };
 
   std::shared_ptr<const Set> Find(HDEVINFO set) const;
