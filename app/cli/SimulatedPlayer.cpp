@@ -66,9 +66,23 @@ void TSimulatedPlayer::Unplug() {
   for (const std::u16string& Path : FPaths) ForgetReportDescriptor(Path);
 }
 
-void TSimulatedPlayer::Play() {
-  const auto Start = std::chrono::steady_clock::now();
+bool TSimulatedPlayer::AnyoneReading() const {
   sim::Bus& Bus = sim::Bus::Instance();
+  for (const uint32_t Device : FDevices)
+    if (Bus.PendingReads(Device) > 0) return true;
+  return false;
+}
+
+void TSimulatedPlayer::Play() {
+  sim::Bus& Bus = sim::Bus::Instance();
+  // The recording's clock starts when a program first reads the device: a report sent before any
+  // reader has opened the device would reach nobody.
+  {
+    std::unique_lock Guard(FLock);
+    while (!FStop && !AnyoneReading()) FWake.wait_for(Guard, std::chrono::milliseconds(1));
+    if (FStop) return;
+  }
+  const auto Start = std::chrono::steady_clock::now();
   for (const TRecordedReport& Report : FRecording.Reports) {
     {
       std::unique_lock Guard(FLock);

@@ -2,7 +2,8 @@
 //
 // Plugs a device with the recording's IDs, name and report descriptor into the simulated bus, one
 // interface per top-level collection on one device node, as the system presents such a device, and
-// sends its reports from a thread of its own, each at its recorded time after the player started, to
+// sends its reports from a thread of its own, each at its recorded time after a program first reads
+// the device (a report sent before that would reach nobody), to
 // the interface whose collection declares the report's ID. Reports of a device without report IDs are
 // recorded without the ID byte; the bus takes them with the 0 byte first. Destruction stops the
 // thread and unplugs the device. Linux build only.
@@ -45,5 +46,6 @@ private:
   std::condition_variable FWake;
   bool FStop = false;  // guarded by FLock
   std::atomic<bool> FFinished{false};
+  bool AnyoneReading() const;
   std::thread FThread;
 };
