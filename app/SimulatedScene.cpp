@@ -9,31 +9,21 @@
 #include "app/cli/SimulatedPlayer.h"
 
 #include "winapi/sim/SampleDescriptors.h"
+#include "winapi/sim/SampleDevices.h"
 #include "winapi/sim/SimBus.h"
 
 namespace {
 
 sim::DeviceSpec WatchedDevice() {
-  sim::DeviceSpec Spec;
-  Spec.VendorID = 1240;
-  Spec.ProductID = 65042;
-  Spec.VersionNumber = 0x0100;
-  Spec.Manufacturer = u"Marvik Labs";
+  sim::DeviceSpec Spec = sim::WatchedDeviceSpec();
   Spec.Product = u"Marvik HID Demo Board";
   Spec.SerialNumber = u"SIM-0001";
-  Spec.LanguageIDs = {0x0409};
-  Spec.ReportDescriptor = sim::VendorDescriptor();
   return Spec;
 }
 
 sim::DeviceSpec Mouse() {
-  sim::DeviceSpec Spec;
-  Spec.VendorID = 0x1209;
-  Spec.ProductID = 0x0001;
+  sim::DeviceSpec Spec = sim::MouseSpec(0x1209, 0x0001, u"Simulated Mouse");
   Spec.Manufacturer = u"Simulated Peripherals";
-  Spec.Product = u"Simulated Mouse";
-  Spec.LanguageIDs = {0x0409};
-  Spec.ReportDescriptor = sim::MouseDescriptor();
   return Spec;
 }
 

@@ -10,22 +10,16 @@
 
 #include "winapi/loader/LoaderSwitches.h"
 #include "winapi/sim/SampleDescriptors.h"
+#include "winapi/sim/SampleDevices.h"
 #include "winapi/sim/SimBus.h"
 
 namespace bench {
 
 // A vendor-defined 64-byte device with all three strings; Index makes the serial number unique.
 inline sim::DeviceSpec Vendor64Device(uint32_t Index = 0) {
-  sim::DeviceSpec Spec;
-  Spec.VendorID = 0x04D8;
-  Spec.ProductID = 0xFE12;
-  Spec.VersionNumber = 0x0100;
-  Spec.Manufacturer = u"Marvik Labs";
-  Spec.Product = u"Test Board";
+  sim::DeviceSpec Spec = sim::WatchedDeviceSpec();
   const std::string Serial = "SN-" + std::to_string(Index);
   Spec.SerialNumber.assign(Serial.begin(), Serial.end());
-  Spec.LanguageIDs = {0x0409};
-  Spec.ReportDescriptor = sim::VendorDescriptor();
   return Spec;
 }
 

@@ -24,6 +24,7 @@
 #include "winapi/Windows.h"
 #include "winapi/loader/LoaderSwitches.h"
 #include "winapi/sim/SampleDescriptors.h"
+#include "winapi/sim/SampleDevices.h"
 #include "winapi/sim/SimBus.h"
 
 namespace e2e {
@@ -32,18 +33,7 @@ using Lines = std::vector<std::u16string>;
 namespace hl = ui::headless;
 
 // The tester's watched device: vendor 1240, product 65042, 64-byte input reports.
-inline sim::DeviceSpec WatchedDevice(std::uint8_t InputBytes = 64) {
-  sim::DeviceSpec Spec;
-  Spec.VendorID = 1240;
-  Spec.ProductID = 65042;
-  Spec.VersionNumber = 0x0100;
-  Spec.Manufacturer = u"Marvik Labs";
-  Spec.Product = u"Test Board";
-  Spec.SerialNumber = u"SN-0001";
-  Spec.LanguageIDs = {0x0409};
-  Spec.ReportDescriptor = sim::VendorDescriptor(InputBytes);
-  return Spec;
-}
+inline sim::DeviceSpec WatchedDevice(std::uint8_t InputBytes = 64) { return sim::WatchedDeviceSpec(InputBytes); }
 
 // Another HID device, with product and vendor strings.
 inline sim::DeviceSpec OtherDevice(std::uint16_t ProductID = 0x0101) {

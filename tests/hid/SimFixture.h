@@ -17,6 +17,7 @@
 #include "tests/hid/HidTestAccess.h"
 #include "winapi/loader/LoaderSwitches.h"
 #include "winapi/sim/SampleDescriptors.h"
+#include "winapi/sim/SampleDevices.h"
 #include "winapi/sim/SimBus.h"
 
 namespace hid_test {
@@ -32,28 +33,12 @@ inline const std::vector<uint8_t>& kMouse = sim::MouseDescriptor();
 
 // The tester's watched device: vendor 0x04D8, product 0xFE12, with all three strings and US English.
 inline sim::DeviceSpec WatchedDevice() {
-  sim::DeviceSpec Spec;
-  Spec.VendorID = 0x04D8;
-  Spec.ProductID = 0xFE12;
-  Spec.VersionNumber = 0x0100;
-  Spec.Manufacturer = u"Marvik Labs";
-  Spec.Product = u"Test Board";
-  Spec.SerialNumber = u"SN-0001";
-  Spec.LanguageIDs = {0x0409};
+  sim::DeviceSpec Spec = sim::WatchedDeviceSpec();
   Spec.IndexedStrings = {{4, u"Fourth string"}};
-  Spec.ReportDescriptor = kVendor64;
   return Spec;
 }
 
-inline sim::DeviceSpec MouseDevice() {
-  sim::DeviceSpec Spec;
-  Spec.VendorID = 0x046D;
-  Spec.ProductID = 0xC077;
-  Spec.Product = u"Mouse";
-  Spec.LanguageIDs = {0x0409};
-  Spec.ReportDescriptor = kMouse;
-  return Spec;
-}
+inline sim::DeviceSpec MouseDevice() { return sim::MouseSpec(0x046D, 0xC077, u"Mouse"); }
 
 class HidSimTest : public testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include "winapi/Windows.h"
 #include "winapi/hid/HidD.h"
 #include "winapi/setupapi/SetupApi.h"
+#include "winapi/sim/SampleDevices.h"
 #include "winapi/sim/SimBus.h"
 
 namespace simtest {
@@ -47,11 +48,7 @@ inline const std::vector<uint8_t> kTwoCollectionDescriptor = {
     0x75, 0x08, 0x95, 0x04, 0x81, 0x02, 0xC0};
 
 inline sim::DeviceSpec WatchedDevice() {
-  sim::DeviceSpec spec;
-  spec.VendorID = 0x04D8;
-  spec.ProductID = 0xFE12;
-  spec.VersionNumber = 0x0100;
-  spec.Manufacturer = u"Marvik Labs";
+  sim::DeviceSpec spec = sim::WatchedDeviceSpec();
   spec.Product = u"HID Test Board";
   spec.SerialNumber = u"MV-0042";
   spec.LanguageIDs = {0x0409, 0x0407};
