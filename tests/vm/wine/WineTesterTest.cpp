@@ -229,17 +229,15 @@ TEST_F(WineTester, AFeatureReportAndAnOutputReportReachTheDevice) {
 }
 
 // After the device is back the session checks it out again; reading it would need "4. ReadBuffer"
-// again, which the console does not press. The device comes back with another serial number: Wine
-// 8.0's bus without udevd was seen never to take back a device with the instance ID (IDs and serial)
-// of one it had just removed, in either build, however long the device stayed away.
+// again, which the console does not press. Under Wine 8.0's bus without udevd this was seen to fail:
+// the 32-bit build saw the removal but never the device's return (winebus found the new node but
+// made no device of it), the 64-bit build at times not even the removal.
 TEST_F(WineTester, TheDeviceUnpluggedAndPluggedBackIsNoticedAndCheckedOutAgain) {
   size_t Mark = Session->Lines().size();
-  Device.reset();
+  Device->Destroy();
   const int Gone = Session->WaitForLine(LineIs(kCheckedOutFalse), Mark, 60s);
   ASSERT_GE(Gone, 0) << "the removal was not noticed; Wine's messages:\n" << Session->Errors();
-  uhid::DeviceSpec Spec = WatchedSpec();
-  Spec.Uniq = "SN-0002";
-  Device = std::make_unique<uhid::Device>(Spec);
+  Device->Create();
   EXPECT_GE(Session->WaitForLine(LineIs(kCheckedOutTrue), static_cast<size_t>(Gone), 60s), 0)
       << "the device's return was not noticed; Wine's messages:\n" << Session->Errors();
 }
