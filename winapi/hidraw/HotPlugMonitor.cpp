@@ -1,4 +1,4 @@
-// winapi/hidraw/HotPlugMonitor.cpp - inotify on the device directory, debounced.
+// winapi/hidraw/HotPlugMonitor.cpp - inotify on the device directory, scans at a bounded rate.
 #include "winapi/hidraw/HotPlugMonitor.h"
 
 #include <poll.h>
@@ -6,14 +6,16 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstring>
 
 namespace hidraw {
 namespace {
 
-constexpr int kQuietMs = 100;
-constexpr auto kLongestBurst = std::chrono::milliseconds(500);
+// Scans follow one another at least this far apart, so a storm of plugs costs a bounded number.
+constexpr auto kLeastGap = std::chrono::milliseconds(20);
 
 bool IsHidrawName(const char* name) { return std::strncmp(name, "hidraw", 6) == 0; }
 
@@ -63,40 +65,27 @@ bool HotPlugMonitor::DrainEvents() {
   }
 }
 
-// The first change of a burst is scanned at once, so an arrival or removal is seen within
-// milliseconds; what follows in the same burst (a device's several nodes, a storm of plugs) is
-// gathered and scanned once more when the burst has settled.
+// A change is scanned at once, unless a scan ran less than kLeastGap ago: then once that gap has
+// passed, for every change that came meanwhile.
 void HotPlugMonitor::Run() {
   using Clock = std::chrono::steady_clock;
-  bool burst = false;
-  bool more = false;  // changes came after the burst's first scan
-  Clock::time_point burstStart;
+  Clock::time_point lastScan = Clock::now() - kLeastGap;
+  std::optional<Clock::time_point> due;  // a scan is owed at this time
   for (;;) {
     pollfd fds[2] = {{stopFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
     int timeout = -1;
-    if (burst) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          burstStart + kLongestBurst - Clock::now()).count();
-      timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(kQuietMs, left)));
+    if (due) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+      timeout = static_cast<int>(std::max<long long>(0, left));
     }
     const int ready = poll(fds, 2, timeout);
     if (ready < 0) continue;  // a signal
     if (fds[0].revents) return;
-    if (fds[1].revents && DrainEvents()) {
-      if (!burst) {
-        burst = true;
-        more = false;
-        burstStart = Clock::now();
-        changed_();
-        continue;
-      }
-      more = true;
-      if (Clock::now() - burstStart < kLongestBurst) continue;
-    }
-    const bool settled = ready == 0 || Clock::now() - burstStart >= kLongestBurst;
-    if (burst && settled) {
-      burst = false;
-      if (more) changed_();
+    if (fds[1].revents && DrainEvents() && !due) due = std::max(Clock::now(), lastScan + kLeastGap);
+    if (due && Clock::now() >= *due) {
+      due.reset();
+      lastScan = Clock::now();
+      changed_();
     }
   }
 }

@@ -2,9 +2,9 @@
 //
 // Internal to winapi/hidraw. A thread of its own watches the device directory with inotify (the
 // kernel's devtmpfs makes and removes /dev/hidrawN as devices come and go; udev then sets their
-// owner and mode) and calls `changed` at the first event, then once more when the burst of events of
-// one plug or unplug has settled (100 ms without a further event, or 500 ms after the first one,
-// whichever comes first), if more came. Only names starting with "hidraw" count.
+// owner and mode) and calls `changed` at once when a node comes or goes, or, when it called it less
+// than 20 ms before, once that time has passed (so a storm of plugs costs a bounded number of scans).
+// Only names starting with "hidraw" count.
 #pragma once
 
 #include <functional>
