@@ -3,11 +3,16 @@
 // keeping up with a device that sends 1000 reports a second.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <future>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/vm/VmFixture.h"
@@ -65,6 +70,19 @@ protected:
   void StartReading(TRecorder& Recorder) {
     Dev->SetOnData(Recorder.OnData());
     ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
+  }
+
+  // Sends 200 reports at 200 a second and waits until the last has arrived, then forgets them. Under
+  // emulation the first pass through the read path translates its code, a stall of its own that
+  // says nothing of the rate the path keeps up.
+  void WarmUp(TRecorder& Recorder) {
+    const auto Report = [](uint32_t Sequence) { return uhid::NumberedReport(100000 + Sequence, 64); };
+    uhid::InputStream Stream(*Device, Report, 200, 200);
+    std::vector<uint8_t> Last{0};
+    const std::vector<uint8_t> Data = Report(199);
+    Last.insert(Last.end(), Data.begin(), Data.end());
+    ASSERT_TRUE(PumpUntil([&] { return !Recorder.Reports.empty() && Recorder.Reports.back() == Last; }, 30s));
+    Recorder.Reports.clear();
   }
 
   std::unique_ptr<uhid::Device> Device;
@@ -171,6 +189,7 @@ TEST_F(CheckedOutDevice, TheReadThreadTakesEveryReportAt1000PerSecond) {
   Open(WatchedSpec());
   TRecorder Recorder;
   StartReading(Recorder);
+  WarmUp(Recorder);
   constexpr uint32_t Count = 1000;
   uhid::InputStream Stream(*Device, [](uint32_t Sequence) { return uhid::NumberedReport(Sequence, 64); }, 1000, Count);
   ASSERT_TRUE(PumpUntil([&] { return Stream.WaitDone(0ms); }, 30s));
@@ -204,6 +223,64 @@ TEST_F(CheckedOutDevice, TheReadThreadTakesEveryReportAt1000PerSecond) {
               Recorder.Reports.size(), InOrder, Stream.Elapsed().count());
   EXPECT_EQ(Recorder.Reports.size(), Count) << "reports lost or doubled";
   EXPECT_EQ(InOrder, Count) << "report " << InOrder << " is not the one sent as number " << InOrder;
+}
+
+constexpr uint32_t kStallEvery = 500;
+constexpr std::chrono::milliseconds kStall{100};
+
+// An OnData that stalls for 100 ms every 500 reports, at 1000 reports a second: with 512 input buffers
+// the read handle's ring holds what arrives meanwhile and nothing is lost. A plain read loop on the
+// node with the same stalls loses reports, as the kernel keeps only about 64 per open file.
+TEST_F(CheckedOutDevice, A512ReportRingRidesOutAHandlerThatStalls) {
+  constexpr uint32_t Count = 2000;
+  Open(WatchedSpec());
+  struct TStallingRecorder : TRecorder {
+    void Data(THidDevice* Dev, uint8_t ReportID, const void* Bytes, uint16_t Size) {
+      TRecorder::Data(Dev, ReportID, Bytes, Size);
+      if (Reports.size() % kStallEvery == 0) std::this_thread::sleep_for(kStall);
+    }
+  } Recorder;
+  Dev->SetOnData(THidDataEvent::Bind<&TStallingRecorder::Data>(&Recorder));
+  ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
+  Dev->SetNumOverlappedBuffers(512);
+  ASSERT_EQ(Dev->NumOverlappedBuffers(), 512);
+  WarmUp(Recorder);
+
+  uhid::InputStream Stream(*Device, [](uint32_t Sequence) { return uhid::NumberedReport(Sequence, 64); }, 1000, Count);
+  ASSERT_TRUE(PumpUntil([&] { return Stream.WaitDone(0ms); }, 30s));
+  size_t Seen = 0;
+  Clock::time_point LastNews = Clock::now();
+  PumpUntil([&] {
+    if (Recorder.Reports.size() != Seen) {
+      Seen = Recorder.Reports.size();
+      LastNews = Clock::now();
+    }
+    return Seen >= Count || Clock::now() - LastNews > 1s;
+  }, 60s);
+  uint32_t InOrder = 0;
+  for (const std::vector<uint8_t>& Report : Recorder.Reports) {
+    std::vector<uint8_t> Expected{0};
+    const std::vector<uint8_t> Data = uhid::NumberedReport(InOrder, 64);
+    Expected.insert(Expected.end(), Data.begin(), Data.end());
+    if (Report != Expected) break;
+    ++InOrder;
+  }
+
+  // The same stalls in a plain loop on the node.
+  const int Fd = open(Device->HidrawNode().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(Fd, 0) << errno;
+  uhid::InputStream Plain(*Device, [](uint32_t Sequence) { return uhid::NumberedReport(Sequence, 64); }, 1000, Count);
+  uint32_t PlainRead = 0;
+  std::vector<uint8_t> Buffer(64);
+  pollfd Wait{Fd, POLLIN, 0};
+  while (poll(&Wait, 1, 1000) > 0 && read(Fd, Buffer.data(), Buffer.size()) > 0)
+    if (++PlainRead % kStallEvery == 0) std::this_thread::sleep_for(kStall);
+  close(Fd);
+  std::printf("vm_stalling_handler: rate=1000 sent=%u ours_received=%zu ours_in_order=%u plain_read_loop_received=%u\n",
+              Count, Recorder.Reports.size(), InOrder, PlainRead);
+  EXPECT_EQ(Recorder.Reports.size(), Count);
+  EXPECT_EQ(InOrder, Count);
+  EXPECT_LT(PlainRead, Count) << "the kernel's own queue held every report through the stalls";
 }
 
 }  // namespace

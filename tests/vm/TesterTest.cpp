@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/vm/TesterProcess.h"
@@ -63,12 +64,25 @@ bool WaitUntilReading(TTesterProcess& Tester, uhid::Device& Device) {
   return false;
 }
 
+// Sends 200 probes at 200 a second and waits until the last is shown. Under emulation the first pass
+// through the read path and the console translates its code, a stall of its own that says nothing of
+// the rate the session keeps up.
+bool WarmUp(TTesterProcess& Tester, uhid::Device& Device) {
+  for (uint32_t Number = 0; Number < 200; ++Number) {
+    Device.SendInput(Probe(100000 + Number));
+    std::this_thread::sleep_for(5ms);
+  }
+  const std::string Last = Shown(Probe(100199));
+  return Tester.WaitForLine([&](const std::string& L) { return L == Last; }, 0, 30s) >= 0;
+}
+
 class Tester : public testing::Test {};
 
 TEST_F(Tester, ConsoleShowsEveryReportOfA1000PerSecondDeviceOnceInOrderByteExact) {
   uhid::Device Device(WatchedSpec());
   TTesterProcess Session({kTester, "--console", "--seconds", "25"});
   ASSERT_TRUE(WaitUntilReading(Session, Device)) << Session.Errors();
+  ASSERT_TRUE(WarmUp(Session, Device)) << Session.Errors();
 
   constexpr uint32_t Count = 1000;
   uhid::InputStream Stream(Device, [](uint32_t Sequence) { return uhid::NumberedReport(Sequence, kReportBytes); }, 1000,
