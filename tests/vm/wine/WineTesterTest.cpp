@@ -180,8 +180,9 @@ TEST_F(WineTester, NumberedReportsAreShownOnceEachInOrderByteExact) {
                            kReportsPerSecond, kNumberedCount);
   ASSERT_TRUE(Stream.WaitDone(60s));
   ASSERT_EQ(Stream.Sent(), kNumberedCount);
-  const auto Last = [](const std::string& L) { return ShownNumber(L) == static_cast<long>(kNumberedCount - 1); };
-  EXPECT_GE(Session->WaitForLine(Last, 0, 60s), 0) << "the last report was not shown";
+  // Its hex line is the last line the session writes for it.
+  const std::string LastHex = "Buffer (hex): " + Hex(uhid::NumberedReport(kNumberedCount - 1, kReportBytes));
+  EXPECT_GE(Session->WaitForLine(LineIs(LastHex), 0, 60s), 0) << "the last report was not shown";
 
   const std::vector<std::string> Lines = SessionLines();
   uint32_t Next = 0;
