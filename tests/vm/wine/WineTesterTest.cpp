@@ -230,9 +230,9 @@ TEST_F(WineTester, AFeatureReportAndAnOutputReportReachTheDevice) {
 }
 
 // After the device is back the session checks it out again; reading it would need "4. ReadBuffer"
-// again, which the console does not press. Under Wine 8.0's bus without udevd this was seen to fail:
-// the 32-bit build saw the removal but never the device's return (winebus found the new node but
-// made no device of it), the 64-bit build at times not even the removal.
+// again, which the console does not press. Under Wine 8.0's bus without udevd this was seen to fail
+// in both builds: the device's return never seen (winebus found the new node but made no device of
+// it), and often not even the removal.
 TEST_F(WineTester, TheDeviceUnpluggedAndPluggedBackIsNoticedAndCheckedOutAgain) {
   size_t Mark = Session->Lines().size();
   Device->Destroy();
