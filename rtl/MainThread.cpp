@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <semaphore>
 
 #include "rtl/SyncQueue.h"
 #include "rtl/Thread.h"
@@ -19,17 +18,10 @@ struct TSyncRequest {
   rtl::detail::TSyncInvoke Invoke = nullptr;
   const void* Target = nullptr;
   std::exception_ptr Error;
-  // Released once when the call has run. It belongs to the waiting thread, not to the request, so the
-  // main thread may release it after the request is gone: one wake-up, and no lock held across it.
-  std::binary_semaphore* DoneSignal = nullptr;
+  bool Done = false;
+  std::condition_variable DoneSignal;
   TSyncRequest* Next = nullptr;
 };
-
-// The calling thread's signal for its synchronized calls; it waits for one call at a time.
-std::binary_semaphore& ThreadDoneSignal() {
-  thread_local std::binary_semaphore Signal{0};
-  return Signal;
-}
 
 struct TSyncQueue {
   std::mutex Lock;
@@ -111,12 +103,15 @@ std::size_t QueuedCount(const TSyncQueue& Q) {
 // Runs one call and releases its thread; the request belongs to that thread and may vanish once it
 // is released.
 void RunRequest(TSyncRequest* Request) {
+  TSyncQueue& Q = Queue();
   try {
     Request->Invoke(Request->Target);
   } catch (...) {
     Request->Error = std::current_exception();
   }
-  Request->DoneSignal->release();  // the request may vanish from here on
+  std::lock_guard Guard(Q.Lock);
+  Request->Done = true;
+  Request->DoneSignal.notify_one();  // under the lock: the request may vanish once it is released
 }
 
 }  // namespace
@@ -181,9 +176,12 @@ void RunOnMainThread(TSyncInvoke Invoke, const void* Target) {
   TSyncRequest Request;
   Request.Invoke = Invoke;
   Request.Target = Target;
-  Request.DoneSignal = &ThreadDoneSignal();
   Enqueue(Request);
-  Request.DoneSignal->acquire();  // the semaphore's release makes the call's effects and Error visible
+  {
+    TSyncQueue& Q = Queue();
+    std::unique_lock Guard(Q.Lock);
+    Request.DoneSignal.wait(Guard, [&Request] { return Request.Done; });
+  }
   if (Request.Error) std::rethrow_exception(Request.Error);
 }
 

@@ -266,6 +266,9 @@ TEST_F(CheckedOutDevice, A512ReportRingRidesOutAHandlerThatStalls) {
     ++InOrder;
   }
 
+  // The read thread stops while the recorder it hands reports to still lives.
+  Ctl->CheckIn(Dev);
+
   // The same stalls in a plain loop on the node.
   const int Fd = open(Device->HidrawNode().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(Fd, 0) << errno;
