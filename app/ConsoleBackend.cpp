@@ -53,8 +53,9 @@ public:
 
   void SetCaption(const std::u16string& Caption) override {
     if (std::exchange(FInitial, false)) return;
-    FBackend.WriteLine("Buffer: " + Utf16ToUtf8(Caption));
-    FBackend.WriteLine("Buffer (hex): " + TConsoleBackend::HexBytes(FShownReport()));
+    // Both lines in one write: a device sending a thousand reports a second is shown as it sends.
+    FBackend.WriteLine("Buffer: " + Utf16ToUtf8(Caption) + "\nBuffer (hex): " +
+                       TConsoleBackend::HexBytes(FShownReport()));
   }
 
 private:
