@@ -31,19 +31,8 @@ DWORD CheckReportBuffer(const void* buffer, ULONG length, uint16_t reportByteLen
   return ERROR_SUCCESS;
 }
 
-std::vector<uint8_t> FitReport(std::span<const uint8_t> report, size_t length) {
-  std::vector<uint8_t> fitted(length, 0);
-  std::copy_n(report.begin(), std::min(length, report.size()), fitted.begin());
-  return fitted;
-}
-
 DWORD CopyHidString(std::u16string_view text, void* buffer, ULONG length) {
   return CopyWords(std::span<const char16_t>(text.data(), text.size()), buffer, length);
-}
-
-DWORD CopyLanguageIds(std::span<const uint16_t> languageIds, void* buffer, ULONG length) {
-  std::vector<char16_t> words(languageIds.begin(), languageIds.end());
-  return CopyWords(words, buffer, length);
 }
 
 DWORD CopyPhysicalDescriptor(std::span<const uint8_t> descriptor, void* buffer, ULONG length) {

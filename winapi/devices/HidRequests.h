@@ -41,11 +41,7 @@ inline bool IsValidInputBufferCount(ULONG count) {
 // The check of a report buffer against the collection's byte length for its report type.
 DWORD CheckReportBuffer(const void* buffer, ULONG length, uint16_t reportByteLength);
 
-// `report` (ID byte first) cut or zero-padded to `length` bytes: the whole report the driver moves.
-std::vector<uint8_t> FitReport(std::span<const uint8_t> report, size_t length);
-
 DWORD CopyHidString(std::u16string_view text, void* buffer, ULONG length);
-DWORD CopyLanguageIds(std::span<const uint16_t> languageIds, void* buffer, ULONG length);
 DWORD CopyPhysicalDescriptor(std::span<const uint8_t> descriptor, void* buffer, ULONG length);
 
 // A HidD service's result: TRUE for ERROR_SUCCESS (the last error left alone), else FALSE with

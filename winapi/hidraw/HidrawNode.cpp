@@ -107,7 +107,7 @@ std::shared_ptr<HidrawNode> HidrawNode::Make(ScannedNode node, DWORD devInst, ui
   auto parsed = hidparse::ParseReportDescriptor(node.ReportDescriptor);
   if (!parsed.Ok() || parsed.Collections.empty()) return nullptr;
   const bool usesIds = DescriptorUsesReportIds(node.ReportDescriptor);
-  auto made = std::make_shared<HidrawNode>(std::move(node), devInst, serial, std::move(devRoot),
+  auto made = std::make_shared<HidrawNode>(std::move(node), devInst, std::move(devRoot),
                                            std::move(pump), usesIds);
   const size_t count = parsed.Collections.size();
   for (size_t i = 0; i < count; ++i) {
@@ -122,11 +122,10 @@ std::shared_ptr<HidrawNode> HidrawNode::Make(ScannedNode node, DWORD devInst, ui
   return made;
 }
 
-HidrawNode::HidrawNode(ScannedNode node, DWORD devInst, uint32_t serial, std::string devRoot,
+HidrawNode::HidrawNode(ScannedNode node, DWORD devInst, std::string devRoot,
                        std::shared_ptr<InputPump> pump, bool usesReportIds)
     : node_(std::move(node)),
       devInst_(devInst),
-      serial_(serial),
       devRoot_(std::move(devRoot)),
       pump_(std::move(pump)),
       usesReportIds_(usesReportIds),

@@ -33,7 +33,7 @@ public:
   // interface then, as the system gives none to a device it cannot parse).
   static std::shared_ptr<HidrawNode> Make(ScannedNode node, DWORD devInst, uint32_t serial,
                                           std::string devRoot, std::shared_ptr<InputPump> pump);
-  HidrawNode(ScannedNode node, DWORD devInst, uint32_t serial, std::string devRoot,
+  HidrawNode(ScannedNode node, DWORD devInst, std::string devRoot,
              std::shared_ptr<InputPump> pump, bool usesReportIds);
   ~HidrawNode() override;
 
@@ -46,7 +46,6 @@ public:
   const std::shared_ptr<const winapi::devices::RegistryProperties>& Properties() const {
     return properties_;
   }
-  bool UsesReportIds() const { return usesReportIds_; }
   bool IsPresent() const { return present_.load(); }
   // The node is gone: every handle answers ERROR_DEVICE_NOT_CONNECTED.
   void Remove();
@@ -62,13 +61,10 @@ public:
   const std::string& DevRoot() const { return devRoot_; }
   // A report read from the node (without the ID byte when the device has no report IDs).
   void DeliverInput(std::span<const uint8_t> report);
-  // Bytes one read of the node needs: the longest input report, ID byte included.
-  size_t LongestInputReport() const { return longestInput_; }
 
 private:
   const ScannedNode node_;
   const DWORD devInst_;
-  const uint32_t serial_;
   const std::string devRoot_;
   const std::shared_ptr<InputPump> pump_;
   const bool usesReportIds_;
