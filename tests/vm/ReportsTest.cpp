@@ -46,6 +46,39 @@ struct TRecorder {
   THidDataEvent OnData() { return THidDataEvent::Bind<&TRecorder::Data>(this); }
 };
 
+// A numbered 64-byte report as OnData gets it from a device without report IDs: the ID byte 0 first.
+std::vector<uint8_t> AsRead(uint32_t Sequence) {
+  std::vector<uint8_t> Report{0};
+  const std::vector<uint8_t> Data = uhid::NumberedReport(Sequence, 64);
+  Report.insert(Report.end(), Data.begin(), Data.end());
+  return Report;
+}
+
+// Pumps until report Count - 1 has arrived, or nothing more came for a second.
+void WaitForReports(const TRecorder& Recorder, uint32_t Count) {
+  const std::vector<uint8_t> Last = AsRead(Count - 1);
+  size_t Seen = 0;
+  Clock::time_point LastNews = Clock::now();
+  PumpUntil([&] {
+    if (Recorder.Reports.size() != Seen) {
+      Seen = Recorder.Reports.size();
+      LastNews = Clock::now();
+    }
+    const bool LastArrived = !Recorder.Reports.empty() && Recorder.Reports.back() == Last;
+    return LastArrived || Clock::now() - LastNews > 1s;
+  }, 60s);
+}
+
+// How many reports arrived in order, numbered from 0, before the first missing or wrong one.
+uint32_t CountInOrder(const TRecorder& Recorder) {
+  uint32_t InOrder = 0;
+  for (const std::vector<uint8_t>& Report : Recorder.Reports) {
+    if (Report != AsRead(InOrder)) break;
+    ++InOrder;
+  }
+  return InOrder;
+}
+
 struct TReportCase {
   uhid::DeviceSpec Spec;
   bool HasIds;
@@ -194,31 +227,8 @@ TEST_F(CheckedOutDevice, TheReadThreadTakesEveryReportAt1000PerSecond) {
   uhid::InputStream Stream(*Device, [](uint32_t Sequence) { return uhid::NumberedReport(Sequence, 64); }, 1000, Count);
   ASSERT_TRUE(PumpUntil([&] { return Stream.WaitDone(0ms); }, 30s));
   ASSERT_EQ(Stream.Sent(), Count);
-  // Done when the last report arrived, or nothing more came for a second.
-  size_t Seen = 0;
-  Clock::time_point LastNews = Clock::now();
-  PumpUntil([&] {
-    if (Recorder.Reports.size() != Seen) {
-      Seen = Recorder.Reports.size();
-      LastNews = Clock::now();
-    }
-    const bool LastArrived = !Recorder.Reports.empty() && Recorder.Reports.back() == [] {
-      std::vector<uint8_t> Last{0};
-      const std::vector<uint8_t> Data = uhid::NumberedReport(Count - 1, 64);
-      Last.insert(Last.end(), Data.begin(), Data.end());
-      return Last;
-    }();
-    return LastArrived || Clock::now() - LastNews > 1s;
-  }, 60s);
-
-  uint32_t InOrder = 0;
-  for (const std::vector<uint8_t>& Report : Recorder.Reports) {
-    std::vector<uint8_t> Expected{0};
-    const std::vector<uint8_t> Data = uhid::NumberedReport(InOrder, 64);
-    Expected.insert(Expected.end(), Data.begin(), Data.end());
-    if (Report != Expected) break;
-    ++InOrder;
-  }
+  WaitForReports(Recorder, Count);
+  const uint32_t InOrder = CountInOrder(Recorder);
   std::printf("vm_read: rate=1000 sent=%u received=%zu in_order=%u in_s=%.2f\n", Stream.Sent(),
               Recorder.Reports.size(), InOrder, Stream.Elapsed().count());
   EXPECT_EQ(Recorder.Reports.size(), Count) << "reports lost or doubled";
@@ -248,23 +258,8 @@ TEST_F(CheckedOutDevice, A512ReportRingRidesOutAHandlerThatStalls) {
 
   uhid::InputStream Stream(*Device, [](uint32_t Sequence) { return uhid::NumberedReport(Sequence, 64); }, 1000, Count);
   ASSERT_TRUE(PumpUntil([&] { return Stream.WaitDone(0ms); }, 30s));
-  size_t Seen = 0;
-  Clock::time_point LastNews = Clock::now();
-  PumpUntil([&] {
-    if (Recorder.Reports.size() != Seen) {
-      Seen = Recorder.Reports.size();
-      LastNews = Clock::now();
-    }
-    return Seen >= Count || Clock::now() - LastNews > 1s;
-  }, 60s);
-  uint32_t InOrder = 0;
-  for (const std::vector<uint8_t>& Report : Recorder.Reports) {
-    std::vector<uint8_t> Expected{0};
-    const std::vector<uint8_t> Data = uhid::NumberedReport(InOrder, 64);
-    Expected.insert(Expected.end(), Data.begin(), Data.end());
-    if (Report != Expected) break;
-    ++InOrder;
-  }
+  WaitForReports(Recorder, Count);
+  const uint32_t InOrder = CountInOrder(Recorder);
 
   // The read thread stops while the recorder it hands reports to still lives.
   Ctl->CheckIn(Dev);
