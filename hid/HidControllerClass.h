@@ -91,9 +91,10 @@ public:
 // ---- THidPnPInfo ---------------------------------------------------------------------------------
 
 // One HID device interface as the device-setup services describe it: its path, the device instance
-// handle of its device node, and 26 registry properties of that node, all read once by the
-// constructor. An absent property reads as an empty string, an empty list or 0; the record keeps no
-// handle of the device-setup services.
+// handle of its device node, and 26 registry properties of that node, all read once by the public
+// constructor (a scan may read them later, before anyone else sees the record). An absent property
+// reads as an empty string, an empty list or 0; the record keeps no handle of the device-setup
+// services.
 class THidPnPInfo : public TObject {
 public:
   // APnPHandle is the device information set the interface was found in, ADevData its device node's
@@ -139,6 +140,16 @@ public:
   [[nodiscard]] const std::u16string& UINumberFormat() const noexcept { return FUINumberFormat; }
 
 private:
+  friend class THidDeviceController;
+
+  // The identity alone: for an interface whose object the scan will drop as a duplicate of an entry
+  // it holds, so that nobody reads the rest unless ReadProperties fills it in; until then the list
+  // properties must not be read.
+  THidPnPInfo(DWORD ADeviceID, const std::u16string& ADevicePath);
+  // Reads the 26 registry properties of the interface's device node from the set.
+  void ReadProperties(HDEVINFO APnPHandle, const SP_DEVINFO_DATA& ADevData);
+  [[nodiscard]] bool HasProperties() const noexcept { return FHasProperties; }
+
   [[nodiscard]] const TStrings& GetCompatibleIDs() const { return *FCompatibleIDs; }
   [[nodiscard]] const TStrings& GetHardwareID() const { return *FHardwareID; }
   [[nodiscard]] const TStrings& GetLowerFilters() const { return *FLowerFilters; }
@@ -184,6 +195,7 @@ private:
   std::u16string FService;
   DWORD FUINumber = 0;
   std::u16string FUINumberFormat;
+  bool FHasProperties = false;
 };
 
 // ---- THidDeviceController ------------------------------------------------------------------------
@@ -310,8 +322,11 @@ private:
   // The collecting step of a scan: one device object per present interface, in the services' order.
   void FillInList(std::vector<std::unique_ptr<THidDevice>>& NewList);
   // The device object for one interface, asking OnDeviceCreateError when it cannot be made; null
-  // when the handler skips the interface. Takes the record on success, frees it otherwise.
-  std::unique_ptr<THidDevice> CreateDevice(std::unique_ptr<THidPnPInfo> PnPInfo);
+  // when the handler skips the interface. Takes the record on success, frees it otherwise. Set and
+  // DevData are where the record comes from: a record that holds only the identity is read in full
+  // before the handler sees it.
+  std::unique_ptr<THidDevice> CreateDevice(std::unique_ptr<THidPnPInfo> PnPInfo, HDEVINFO Set,
+                                           const SP_DEVINFO_DATA& DevData);
   void Recount() noexcept;
   void DoArrival(THidDevice* HidDev);
   void DoRemoval(THidDevice* HidDev);

@@ -2,7 +2,9 @@
 //
 // The controller describes each interface it finds by this record: the path it is opened by, the
 // device instance handle it is matched by across scans, and the device node's registry properties
-// that the application may show. Everything is read once, here; the record never changes after.
+// that the application may show. Everything is read once, before anyone outside the scan sees the
+// record, which never changes after. For an interface whose object it is about to drop as a
+// duplicate, a scan reads only the identity, and the properties only if the record is shown after all.
 #include "hid/HidControllerClass.h"
 
 #include <array>
@@ -76,11 +78,17 @@ std::u16string GuidToString(const GUID& Guid) {
 }  // namespace
 
 THidPnPInfo::THidPnPInfo(HDEVINFO APnPHandle, const SP_DEVINFO_DATA& ADevData,
-                         const std::u16string& ADevicePath) {
+                         const std::u16string& ADevicePath)
+    : THidPnPInfo(ADevData.DevInst, ADevicePath) {
+  ReadProperties(APnPHandle, ADevData);
+}
+
+THidPnPInfo::THidPnPInfo(DWORD ADeviceID, const std::u16string& ADevicePath)
+    : FDeviceID(ADeviceID), FDevicePath(ADevicePath) {}
+
+void THidPnPInfo::ReadProperties(HDEVINFO APnPHandle, const SP_DEVINFO_DATA& ADevData) {
   // The service takes the record by a non-const pointer although it only reads it.
   SP_DEVINFO_DATA DevData = ADevData;
-  FDeviceID = DevData.DevInst;
-  FDevicePath = ADevicePath;
   FCapabilities = GetRegistryPropertyDWord(APnPHandle, DevData, SPDRP_CAPABILITIES);
   FClassDescr = GetRegistryPropertyString(APnPHandle, DevData, SPDRP_CLASS);
   FClassGUID = GetRegistryPropertyString(APnPHandle, DevData, SPDRP_CLASSGUID);
@@ -110,6 +118,7 @@ THidPnPInfo::THidPnPInfo(HDEVINFO APnPHandle, const SP_DEVINFO_DATA& ADevData,
   FSecuritySDS = GetRegistryPropertyString(APnPHandle, DevData, SPDRP_SECURITY_SDS);
   FUINumber = GetRegistryPropertyDWord(APnPHandle, DevData, SPDRP_UI_NUMBER);
   FUINumberFormat = GetRegistryPropertyString(APnPHandle, DevData, SPDRP_UI_NUMBER_DESC_FORMAT);
+  FHasProperties = true;
 }
 
 THidPnPInfo::~THidPnPInfo() = default;

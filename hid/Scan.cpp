@@ -6,7 +6,14 @@
 // gives it back), drops the fresh objects that duplicate entries, appends the rest as arrivals,
 // recounts, and raises OnDeviceChange last when anything changed. An exception while collecting ends
 // the scan before the list is touched.
+//
+// Most scans find what the list already holds. Every interface is still opened and identified, as
+// that is what raises the create-error event, but the registry properties of an object that is
+// about to be dropped as a duplicate are not read, and entries and fresh objects are matched by
+// DeviceID through hash sets, so a rescan that finds nothing new costs less than the first scan and
+// stays linear in the number of interfaces.
 #include <cstddef>
+#include <unordered_set>
 
 #include "hid/HidControllerClass.h"
 #include "platform/Hid.h"
@@ -53,12 +60,14 @@ std::u16string InterfaceDevicePath(HDEVINFO Set, SP_DEVICE_INTERFACE_DATA& Inter
   return winapi::FromWBuf(Detail->DevicePath, (RequiredSize - PathOffset) / sizeof(WCHAR));
 }
 
-// Index of the last entry of List that has DeviceID, or -1.
+// The DeviceIDs of the devices in List; with OnlyPluggedIn, of those that are plugged in.
 template <class TList>
-std::ptrdiff_t FindLastByDeviceID(const TList& List, DWORD DeviceID) {
-  for (std::ptrdiff_t I = std::ssize(List) - 1; I >= 0; --I)
-    if (List[I] && List[I]->PnPInfo()->DeviceID() == DeviceID) return I;
-  return -1;
+std::unordered_set<DWORD> DeviceIDsOf(const TList& List, bool OnlyPluggedIn) {
+  std::unordered_set<DWORD> IDs;
+  IDs.reserve(List.size());
+  for (const auto& Device : List)
+    if (!OnlyPluggedIn || Device->IsPluggedIn()) IDs.insert(Device->PnPInfo()->DeviceID());
+  return IDs;
 }
 
 }  // namespace
@@ -75,12 +84,12 @@ void THidDeviceController::DeviceChange() {
   bool Changed = FLParam == -1;
   FillInList(NewList);
 
-  // Removal, from the last entry to the first.
+  // Removal, from the last entry to the first. An entry is present when it is plugged in and a fresh
+  // object has its DeviceID; which of them does not matter.
+  const std::unordered_set<DWORD> FreshIDs = DeviceIDsOf(NewList, false);
   for (std::ptrdiff_t I = std::ssize(FList) - 1; I >= 0; --I) {
     THidDevice* Entry = FList[I];
-    if (Entry->FIsPluggedIn &&
-        FindLastByDeviceID(NewList, Entry->FPnPInfo->DeviceID()) >= 0)
-      continue;
+    if (Entry->FIsPluggedIn && FreshIDs.contains(Entry->FPnPInfo->DeviceID())) continue;
     Entry->DoUnplug();
     DoRemoval(Entry);
     if (!Entry->FIsCheckedOut) {
@@ -93,15 +102,11 @@ void THidDeviceController::DeviceChange() {
   }
 
   // Duplicates of plugged-in entries go; the entry keeps its earlier information record.
+  const std::unordered_set<DWORD> ListedIDs = DeviceIDsOf(FList, true);
   for (std::unique_ptr<THidDevice>& Fresh : NewList) {
-    const DWORD DeviceID = Fresh->FPnPInfo->DeviceID();
-    for (const THidDevice* Entry : FList) {
-      if (Entry->FIsPluggedIn && Entry->FPnPInfo->DeviceID() == DeviceID) {
-        Fresh->FMyController = nullptr;
-        Fresh.reset();
-        break;
-      }
-    }
+    if (!ListedIDs.contains(Fresh->FPnPInfo->DeviceID())) continue;
+    Fresh->FMyController = nullptr;
+    Fresh.reset();
   }
 
   // Arrivals, each raised before the next object is appended.
@@ -122,6 +127,15 @@ void THidDeviceController::FillInList(std::vector<std::unique_ptr<THidDevice>>& 
   TDeviceInfoSet Set(SetupDiGetClassDevsW(&FHidGuid, nullptr, nullptr,
                                           DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
   if (!Set.IsOpen()) return;
+  // An interface of a node that a plugged-in entry stands for gets an object that the scan drops as
+  // a duplicate: it is opened and identified like any other, but its registry properties are read
+  // only if someone is to see its record.
+  const std::unordered_set<DWORD> ListedIDs = DeviceIDsOf(FList, true);
+  struct TIdentityOnly {
+    std::size_t Index;  // in NewList
+    SP_DEVINFO_DATA DevData;
+  };
+  std::vector<TIdentityOnly> IdentityOnly;
   for (DWORD Devn = 0;; ++Devn) {
     SP_DEVICE_INTERFACE_DATA Interface{};
     Interface.cbSize = sizeof(SP_DEVICE_INTERFACE_DATA);
@@ -129,9 +143,20 @@ void THidDeviceController::FillInList(std::vector<std::unique_ptr<THidDevice>>& 
     SP_DEVINFO_DATA DevData{};
     const std::u16string DevicePath = InterfaceDevicePath(Set.Get(), Interface, DevData);
     if (DevicePath.empty()) continue;
-    auto PnPInfo = std::make_unique<THidPnPInfo>(Set.Get(), DevData, DevicePath);
-    if (std::unique_ptr<THidDevice> Device = CreateDevice(std::move(PnPInfo)))
-      NewList.push_back(std::move(Device));
+    std::unique_ptr<THidPnPInfo> PnPInfo(
+        ListedIDs.contains(DevData.DevInst) ? new THidPnPInfo(DevData.DevInst, DevicePath)
+                                            : new THidPnPInfo(Set.Get(), DevData, DevicePath));
+    std::unique_ptr<THidDevice> Device = CreateDevice(std::move(PnPInfo), Set.Get(), DevData);
+    if (!Device) continue;
+    if (!Device->FPnPInfo->HasProperties()) IdentityOnly.push_back({NewList.size(), DevData});
+    NewList.push_back(std::move(Device));
+  }
+  // A create-error handler may have changed the list meanwhile: an object that will not be dropped
+  // after all gets its whole record while the set is still open.
+  const std::unordered_set<DWORD> StillListedIDs = DeviceIDsOf(FList, true);
+  for (const TIdentityOnly& Entry : IdentityOnly) {
+    THidPnPInfo& PnPInfo = *NewList[Entry.Index]->FPnPInfo;
+    if (!StillListedIDs.contains(PnPInfo.DeviceID())) PnPInfo.ReadProperties(Set.Get(), Entry.DevData);
   }
 }
 
@@ -139,8 +164,9 @@ void THidDeviceController::FillInList(std::vector<std::unique_ptr<THidDevice>>& 
 // but at most MaxCreateAttempts times per interface and scan, so that a handler that always asks for
 // another attempt cannot hold the scan (and the thread's message loop) forever: after the last failed
 // attempt the interface is skipped as if RetryCreate had been false, and the next scan tries again.
-std::unique_ptr<THidDevice> THidDeviceController::CreateDevice(
-    std::unique_ptr<THidPnPInfo> PnPInfo) {
+std::unique_ptr<THidDevice> THidDeviceController::CreateDevice(std::unique_ptr<THidPnPInfo> PnPInfo,
+                                                               HDEVINFO Set,
+                                                               const SP_DEVINFO_DATA& DevData) {
   bool RetryCreate = false;
   for (int32_t Attempt = 1;; ++Attempt) {
     try {
@@ -149,6 +175,7 @@ std::unique_ptr<THidDevice> THidDeviceController::CreateDevice(
       return Device;
     } catch (const EControllerError&) {
       if (!FOnDeviceCreateError.Assigned()) throw;
+      if (!PnPInfo->HasProperties()) PnPInfo->ReadProperties(Set, DevData);
       bool Handled = false;
       FOnDeviceCreateError(this, PnPInfo.get(), Handled, RetryCreate);
       if (!Handled) throw;

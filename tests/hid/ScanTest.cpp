@@ -3,6 +3,7 @@
 // come back, the create-error protocol and its bound, destruction.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,11 @@ struct TEventLog {
   int CreateErrorCalls = 0;
   int FixAfter = 0;
   sim::DeviceId FailingDevice = 0;
-  // Run inside OnDeviceChange.
+  // Run inside OnDeviceChange, and inside the create-error handler before it answers.
   std::function<void()> OnChange;
+  std::function<void()> OnCreateError;
+  // What the create-error handler saw of the last record: class, hardware IDs, description.
+  std::string LastRecord;
 
   static std::string Pid(THidDevice* Dev) { return std::to_string(Dev->Attributes().ProductID); }
   void Arrival(THidDevice* Dev) { Events.push_back("arrival " + Pid(Dev)); }
@@ -42,13 +46,23 @@ struct TEventLog {
   }
   void CreateError(THidDeviceController*, THidPnPInfo* Info, bool& H, bool& R) {
     Events.push_back("create error " + Utf16ToUtf8(Info->DevicePath()));
+    LastRecord = RecordText(Info);
     ++CreateErrorCalls;
+    if (OnCreateError) OnCreateError();
     if (FixAfter > 0 && CreateErrorCalls == FixAfter) sim::Bus::Instance().SetFaults(FailingDevice, {});
     H = Handled;
     R = Retry;
   }
   std::vector<std::string> Take() { return std::exchange(Events, {}); }
+
+  static std::string RecordText(const THidPnPInfo* Info) {
+    return Utf16ToUtf8(Info->ClassDescr()) + ", " + std::to_string(Info->HardwareID().Count()) + " IDs, " +
+           Utf16ToUtf8(Info->DeviceDescr());
+  }
 };
+
+// A record as read in full from the simulated bus's default properties.
+const std::string kWholeRecord = "HIDClass, 2 IDs, HID-compliant device";
 
 // Exceptions that a window procedure hands on, as the application's hook would receive them.
 std::vector<std::u16string> CaughtInCallbacks;
@@ -226,6 +240,46 @@ TEST_F(Scan, AnUnchangedInterfaceKeepsItsObjectAndRecord) {
   EXPECT_EQ(List(), Before);
   EXPECT_EQ(List()[0]->PnPInfo(), Record);
   EXPECT_TRUE(Log.Take() == (std::vector<std::string>{"arrival 1", "arrival 2"}));
+}
+
+// An interface the list already holds is still opened at every scan, and when that fails the
+// create-error handler sees its whole record, although a scan reads only the identity of an
+// interface whose object it expects to drop.
+TEST_F(Scan, AListedInterfaceThatCannotBeOpenedShowsItsWholeRecord) {
+  Recreate();
+  const sim::DeviceId Id = Bus().Plug(Device(1));
+  PumpMessages();
+  Log.Take();
+  Bus().SetFaults(Id, {.OpenFails = true});
+  Ctl->DeviceChange();
+  EXPECT_EQ(Log.Take(), (std::vector<std::string>{"create error " + Utf16ToUtf8(Bus().DevicePath(Id)),
+                                                  "unplug 1", "removal 1", "change"}));
+  EXPECT_EQ(Log.LastRecord, kWholeRecord);
+  EXPECT_TRUE(List().empty()) << "skipped, it counts as vanished";
+}
+
+// The create-error handler of a later interface empties the list by a scan of its own, so the object
+// made for the first interface, which was expected to be a duplicate, arrives after all.
+TEST_F(Scan, AnObjectThatIsNotDroppedAfterAllArrivesWithItsWholeRecord) {
+  Recreate();
+  const sim::DeviceId Listed = Bus().Plug(Device(1));
+  PumpMessages();
+  ASSERT_EQ(List().size(), 1u);
+  Log.Take();
+  const sim::DeviceId Failing = Bus().Plug(Unopenable(2));
+  Log.OnCreateError = [&] {
+    Log.OnCreateError = nullptr;
+    Bus().Unplug(Listed);
+    Ctl->DeviceChange();
+    EXPECT_TRUE(List().empty());
+  };
+  Ctl->DeviceChange();
+  ASSERT_EQ(List().size(), 1u);
+  EXPECT_TRUE(List()[0]->IsPluggedIn());
+  EXPECT_EQ(TEventLog::RecordText(List()[0]->PnPInfo()), kWholeRecord);
+  const std::string CreateError = "create error " + Utf16ToUtf8(Bus().DevicePath(Failing));
+  EXPECT_EQ(Log.Take(), (std::vector<std::string>{CreateError, CreateError, "unplug 1", "removal 1", "change",
+                                                  "arrival 1", "change"}));
 }
 
 TEST_F(Scan, ALentDeviceThatVanishesStaysUnpluggedUntilItIsCheckedIn) {
