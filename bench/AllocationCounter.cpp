@@ -15,7 +15,9 @@ namespace {
 std::atomic<bool> Counting = false;
 std::atomic<int> NextSlot = 0;
 std::atomic<uint64_t> Counts[kAllocationSlots];
+std::atomic<uint64_t> Excluded = 0;
 thread_local int ThreadSlot = -1;
+thread_local int NotCountedDepth = 0;  // TNotCounted scopes open on this thread
 
 int SlotOfThisThread() noexcept {
   if (ThreadSlot < 0) {
@@ -27,7 +29,11 @@ int SlotOfThisThread() noexcept {
 
 void Count() noexcept {
   const int Slot = SlotOfThisThread();
-  if (Counting.load(std::memory_order_relaxed)) Counts[Slot].fetch_add(1, std::memory_order_relaxed);
+  if (!Counting.load(std::memory_order_relaxed)) return;
+  if (NotCountedDepth > 0)
+    Excluded.fetch_add(1, std::memory_order_relaxed);
+  else
+    Counts[Slot].fetch_add(1, std::memory_order_relaxed);
 }
 
 void* Allocate(std::size_t Size) {
@@ -49,6 +55,7 @@ void* AllocateAligned(std::size_t Size, std::align_val_t Alignment) {
 
 void StartCounting() {
   for (std::atomic<uint64_t>& C : Counts) C.store(0, std::memory_order_relaxed);
+  Excluded.store(0, std::memory_order_relaxed);
   Counting.store(true);
 }
 
@@ -65,6 +72,14 @@ uint64_t CountedAllocations(int First, int Last) {
     Sum += Counts[Slot].load();
   return Sum;
 }
+
+uint64_t ExcludedAllocations() { return Excluded.load(); }
+
+TNotCounted::TNotCounted() noexcept { ++NotCountedDepth; }
+TNotCounted::~TNotCounted() { --NotCountedDepth; }
+
+TCounted::TCounted() noexcept : FOuterDepth(NotCountedDepth) { NotCountedDepth = 0; }
+TCounted::~TCounted() { NotCountedDepth = FOuterDepth; }
 
 }  // namespace bench
 

@@ -5,6 +5,10 @@
 // order threads first allocate; allocations are counted only between StartCounting and StopCounting.
 // A benchmark tells threads apart by when their slots appeared: note SlotsUsed() before and after
 // the thread that interests you first allocates.
+//
+// The benchmark's own code (its report generator, its handler) runs inside a TNotCounted scope, so
+// the slots count only what the code under test allocates; a TCounted scope inside it marks the
+// call into that code again. What the scopes kept out is counted apart (ExcludedAllocations).
 #pragma once
 
 #include <cstdint>
@@ -26,5 +30,28 @@ int CurrentSlot();
 // Allocations counted for slot numbers First .. Last-1 (pass kAllocationSlots as Last for "all
 // later threads").
 uint64_t CountedAllocations(int First, int Last);
+// Allocations made between StartCounting and StopCounting inside TNotCounted scopes, all threads.
+uint64_t ExcludedAllocations();
+
+// Allocations of the calling thread are not counted while one lives (scopes nest).
+class TNotCounted {
+public:
+  TNotCounted() noexcept;
+  ~TNotCounted();
+  TNotCounted(const TNotCounted&) = delete;
+  TNotCounted& operator=(const TNotCounted&) = delete;
+};
+
+// Inside a TNotCounted scope: the calling thread's allocations are counted again while one lives.
+class TCounted {
+public:
+  TCounted() noexcept;
+  ~TCounted();
+  TCounted(const TCounted&) = delete;
+  TCounted& operator=(const TCounted&) = delete;
+
+private:
+  int FOuterDepth;
+};
 
 }  // namespace bench

@@ -1,18 +1,27 @@
-// bench/ReportDelivery.cpp - input reports through the whole read path of a checked-out device.
+// bench/ReportDelivery.cpp - input reports through the whole read path of a checked-out device, beside
+// the floor of such a hand-over.
 //
 // A simulated vendor-defined device (64-byte input reports) is scanned in, checked out and given an
-// OnData handler, so its read thread runs. The bus's report generator sends sequence-numbered,
-// time-stamped reports; each goes through the read thread's overlapped read, Synchronize, and the
-// handler on this (the main) thread, which runs CheckSynchronize in a loop as a message loop would.
+// OnData handler, so its read thread runs. The benchmark's generator (bench/ReportGenerator.h) sends
+// sequence-numbered, time-stamped reports through the bus's SendInput; each goes through the read
+// thread's overlapped read, Synchronize, and the handler on this (the main) thread, which runs
+// CheckSynchronize in a loop as a message loop would.
+//
+// Right after each case, the same generator with the same pacing feeds the floor
+// (bench/FloorDelivery.h): a preallocated ring, a reader thread and a main thread that hand each
+// report over on bare futexes, with the read path's contract (the reader stays blocked until the
+// handler has returned) and the same handler. What the read path costs beyond the floor is the
+// library's own overhead; ratio_cpu compares the two within one run, so it holds on a shared machine
+// where absolute figures wander.
 //
 // Cases:
-//   rate=max   the read path's own ceiling. A generator that simply floods (rate 0) overruns the
-//              driver's ring within microseconds and then measures the ring's drop policy, not the
-//              reader. So the generator floods in bursts of kBurst reports into a ring of kReadRing,
-//              and the next burst starts only when no more than kRefillBelow reports wait: the reader
-//              always has work and the ring never overflows. Latency here includes the time a report
-//              waits behind the rest of its burst, so it is queueing delay, not the idle-path latency
-//              of the paced cases.
+//   rate=max   the read path's own ceiling. A generator that simply floods overruns the driver's ring
+//              within microseconds and then measures the ring's drop policy, not the reader. So the
+//              generator floods in bursts of kBurst reports into a ring of kReadRing, and the next
+//              burst starts only when no more than kRefillBelow reports wait: the reader always has
+//              work and the ring never overflows. Latency here includes the time a report waits
+//              behind the rest of its burst, so it is queueing delay, not the idle-path latency of the
+//              paced cases.
 //   rate=1000, rate=8000   the generator paced to that many reports per second (absolute deadlines).
 //
 // Figures of one case (the window runs from the generator's start until the last report has arrived,
@@ -21,11 +30,19 @@
 //   lost                reports sent but never delivered (gaps in the sequence included)
 //   p50_us/p99_us/max_us  send time (in the payload) to the handler, microseconds
 //   cpu_us_per_report   process CPU time in the window (all threads, the generator's too) / delivered
-//   allocs_per_report   heap allocations in the window (all threads, the generator's too) / delivered
-// A comment line before each result splits the allocations by thread and gives the main thread's CPU.
+//   lib_allocs_per_report  heap allocations in the window / delivered, counting only the library:
+//                       the generator's own work and the handler run in "not counted" scopes, the
+//                       generator's call into the bus (SendInput, the driver side of the read path)
+//                       is counted. It replaces a count of every allocation, which mostly measured
+//                       the generator's own report buffers; what the scopes kept out is still shown,
+//                       as excluded_bench_allocs_per_report on the comment line.
+//   floor_delivered_per_s, floor_p99_us, floor_cpu_us_per_report   the same for the floor
+//   ratio_cpu           cpu_us_per_report / floor_cpu_us_per_report
+// A comment line before each result splits the library's allocations by thread, gives the main
+// thread's CPU for both paths, and the floor's losses.
 //
 // Usage: report_delivery [--seconds N] [--sleep-ms N]
-//   --seconds    each case's sending time (default 3)
+//   --seconds    each case's sending time, for each path (default 3)
 //   --sleep-ms   the read thread's wait slice, ThreadSleepTime (default the controller's). A report
 //                must wake the thread at once whatever the slice; a long slice shows any wake-up
 //                that is missed as a stall of that length.
@@ -38,11 +55,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "bench/AllocationCounter.h"
+#include "bench/FloorDelivery.h"
+#include "bench/ReportGenerator.h"
 #include "bench/SimBench.h"
 #include "hid/HidControllerClass.h"
 #include "rtl/MainThread.h"
@@ -53,7 +73,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int32_t kReadRing = 512;       // reports the driver holds for the read thread
-constexpr uint64_t kBurst = 256;         // rate=max: reports per generator run
+constexpr uint64_t kBurst = 256;         // rate=max: reports per burst
 constexpr uint64_t kRefillBelow = 128;   // rate=max: next burst once no more than this many wait
 constexpr double kMaxTrackedPerSecond = 2'000'000;  // rate=max: sequence numbers tracked per second
 constexpr auto kDrainLimit = 500ms;      // how long to wait for stragglers after sending stops
@@ -65,25 +85,21 @@ double CpuSeconds(clockid_t Clock) {
   return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_nsec) * 1e-9;
 }
 
-// Takes what the handler receives. Everything it stores goes into buffers sized by Prepare, so the
-// handler itself allocates nothing during a case.
+// Takes what the handler receives. Everything it stores goes into buffers sized by Prepare, and it
+// runs as the benchmark's own code, outside the allocation count.
 class TReceiver {
 public:
-  // Capacity: sequence numbers tracked (and latencies kept). BurstSize: the generator restarts its
-  // sequence at 0 after every BurstSize reports (0: it never restarts).
-  void Prepare(size_t Capacity, uint64_t BurstSize) {
+  // Capacity: sequence numbers tracked (and latencies kept).
+  void Prepare(size_t Capacity) {
     FSeen.assign(Capacity, 0);
     FLatencyNs.clear();
     FLatencyNs.reserve(Capacity);
-    FBurst = BurstSize;
-    FBase = 0;
-    FHaveLast = false;
-    FLastSequence = 0;
     Delivered = Undecodable = Duplicates = Untracked = 0;
     LastDelivery = {};
   }
 
-  void Data(THidDevice* /*Dev*/, uint8_t ReportID, const void* Data, uint16_t Size) {
+  void Received(uint8_t ReportID, const void* Data, uint16_t Size) {
+    bench::TNotCounted Own;
     const Clock::time_point Now = Clock::now();
     ++Delivered;
     LastDelivery = Now;
@@ -96,13 +112,8 @@ public:
       ++Undecodable;
       return;
     }
-    // Reports arrive in the order they were sent, so a smaller number starts the next burst.
-    if (FBurst != 0 && FHaveLast && Payload.Sequence < FLastSequence) FBase += FBurst;
-    FHaveLast = true;
-    FLastSequence = Payload.Sequence;
-    const uint64_t Global = FBase + Payload.Sequence;
-    if (Global < FSeen.size()) {
-      if (FSeen[Global]++ != 0) ++Duplicates;
+    if (Payload.Sequence < FSeen.size()) {
+      if (FSeen[Payload.Sequence]++ != 0) ++Duplicates;
     } else {
       ++Untracked;
     }
@@ -110,6 +121,10 @@ public:
       const auto Ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Now - Payload.SentAt).count();
       FLatencyNs.push_back(static_cast<uint32_t>(std::clamp<int64_t>(Ns, 0, UINT32_MAX)));
     }
+  }
+
+  void Data(THidDevice* /*Dev*/, uint8_t ReportID, const void* Data, uint16_t Size) {
+    Received(ReportID, Data, Size);
   }
 
   THidDataEvent OnData() { return THidDataEvent::Bind<&TReceiver::Data>(this); }
@@ -132,9 +147,6 @@ public:
 private:
   std::vector<uint8_t> FSeen;
   std::vector<uint32_t> FLatencyNs;
-  uint64_t FBurst = 0, FBase = 0;
-  bool FHaveLast = false;
-  uint32_t FLastSequence = 0;
 };
 
 // Nearest-rank percentile of sorted latencies, in microseconds.
@@ -150,12 +162,32 @@ struct TThreadSlots {
   int ReadFirst = 0, ReadLast = 0;  // the read thread's slot(s)
 };
 
-void RunCase(sim::DeviceId Id, TReceiver& R, const TThreadSlots& Slots, double Rate, double Seconds) {
+// One way from the generator to the handler: where the generator puts reports, and what the main
+// thread calls to wait for and run the handler (for at most TimeoutMs when nothing comes).
+struct TDeliveryPath {
+  bench::TReportGenerator::TSink Sink;
+  std::function<void(int TimeoutMs)> Pump;
+};
+
+struct TCaseResult {
+  uint64_t Sent = 0, Delivered = 0, Lost = 0, Gaps = 0, Duplicates = 0, Undecodable = 0, Untracked = 0;
+  double WindowS = 0, CpuUsPerReport = 0, MainCpuUsPerReport = 0;
+  double P50Us = 0, P99Us = 0, MaxUs = 0;
+  double PerReport = 0;  // 1 / Delivered, 0 when nothing arrived
+  // Library allocations by slot, and the benchmark's own that were kept out.
+  uint64_t LibAllocs = 0, MainAllocs = 0, ReadAllocs = 0, GeneratorAllocs = 0, ExcludedAllocs = 0;
+
+  double DeliveredPerS() const { return WindowS > 0 ? static_cast<double>(Delivered) / WindowS : 0.0; }
+  double PerDelivered(uint64_t Count) const { return static_cast<double>(Count) * PerReport; }
+};
+
+TCaseResult RunCase(const TDeliveryPath& Path, TReceiver& R, const TThreadSlots& Slots, double Rate,
+                    double Seconds) {
   const bool Max = Rate <= 0;
   const auto Capacity = static_cast<size_t>(Max ? Seconds * kMaxTrackedPerSecond : Rate * Seconds * 1.05 + 1024);
-  R.Prepare(Capacity, Max ? kBurst : 0);
-  sim::ReportGenerator Generator;
-  const std::string Name = Max ? "max" : std::to_string(static_cast<long>(Rate));
+  R.Prepare(Capacity);
+  bench::TReportGenerator Generator({.ReportLength = kReportLength, .RatePerSecond = Rate, .BurstSize = kBurst},
+                                    Path.Sink);
   const int GeneratorFirstSlot = bench::SlotsUsed();
 
   const double Cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -164,64 +196,81 @@ void RunCase(sim::DeviceId Id, TReceiver& R, const TThreadSlots& Slots, double R
   const Clock::time_point End = Start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Seconds));
   bench::StartCounting();
 
-  uint64_t Sent = 0;
+  Generator.Start();
   if (Max) {
-    uint64_t Finished = 0;  // sent by the bursts before the current one
-    bool Started = false;
     while (Clock::now() < End) {
-      if (!Generator.Running()) {
-        const uint64_t SentSoFar = Finished + (Started ? Generator.Sent() : 0);
-        if (SentSoFar <= R.Delivered + kRefillBelow) {
-          Finished = SentSoFar;
-          Generator.Start({.Device = Id, .RatePerSecond = 0, .Count = kBurst});
-          Started = true;
-        }
-      }
-      CheckSynchronize(1);
+      if (!Generator.BurstPending() && Generator.Sent() <= R.Delivered + kRefillBelow) Generator.RequestBurst();
+      Path.Pump(1);
     }
-    Generator.Stop();
-    Sent = Finished + Generator.Sent();
   } else {
-    Generator.Start({.Device = Id, .RatePerSecond = Rate, .Count = 0});
-    while (Clock::now() < End) CheckSynchronize(10);
-    Generator.Stop();
-    Sent = Generator.Sent();
+    while (Clock::now() < End) Path.Pump(10);
   }
+  Generator.Stop();
+  const uint64_t Sent = Generator.Sent();
   const Clock::time_point DrainEnd = Clock::now() + kDrainLimit;
-  while (R.Delivered < Sent && Clock::now() < DrainEnd) CheckSynchronize(10);
+  while (R.Delivered < Sent && Clock::now() < DrainEnd) Path.Pump(10);
 
   bench::StopCounting();
+  TCaseResult Result;
   const double Cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - Cpu0;
   const double MainCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - MainCpu0;
   const Clock::time_point WindowEnd = R.Delivered > 0 ? R.LastDelivery : Clock::now();
-  const double Window = std::chrono::duration<double>(WindowEnd - Start).count();
+  Result.WindowS = std::chrono::duration<double>(WindowEnd - Start).count();
 
-  const uint64_t Total = bench::CountedAllocations(0, bench::kAllocationSlots);
-  const uint64_t MainAllocs = bench::CountedAllocations(Slots.Main, Slots.Main + 1);
-  const uint64_t ReadAllocs = bench::CountedAllocations(Slots.ReadFirst, Slots.ReadLast);
-  const uint64_t GeneratorAllocs = bench::CountedAllocations(GeneratorFirstSlot, bench::kAllocationSlots);
-  const uint64_t OtherAllocs = Total - MainAllocs - ReadAllocs - GeneratorAllocs;
+  Result.LibAllocs = bench::CountedAllocations(0, bench::kAllocationSlots);
+  Result.MainAllocs = bench::CountedAllocations(Slots.Main, Slots.Main + 1);
+  Result.ReadAllocs = bench::CountedAllocations(Slots.ReadFirst, Slots.ReadLast);
+  Result.GeneratorAllocs = bench::CountedAllocations(GeneratorFirstSlot, bench::kAllocationSlots);
+  Result.ExcludedAllocs = bench::ExcludedAllocations();
 
-  const uint64_t Delivered = R.Delivered;
-  const uint64_t Lost = Sent > Delivered - R.Duplicates ? Sent - (Delivered - R.Duplicates) : 0;
+  Result.Sent = Sent;
+  Result.Delivered = R.Delivered;
+  Result.Duplicates = R.Duplicates;
+  Result.Undecodable = R.Undecodable;
+  Result.Untracked = R.Untracked;
+  Result.Gaps = R.Missing(Sent);
+  Result.Lost = Sent > R.Delivered - R.Duplicates ? Sent - (R.Delivered - R.Duplicates) : 0;
   const std::vector<uint32_t> Sorted = R.SortedLatencies();
-  const double PerReport = Delivered > 0 ? 1.0 / static_cast<double>(Delivered) : 0;
+  Result.P50Us = PercentileUs(Sorted, 0.50);
+  Result.P99Us = PercentileUs(Sorted, 0.99);
+  Result.MaxUs = Sorted.empty() ? 0.0 : Sorted.back() / 1000.0;
+  Result.PerReport = R.Delivered > 0 ? 1.0 / static_cast<double>(R.Delivered) : 0;
+  Result.CpuUsPerReport = Cpu * 1e6 * Result.PerReport;
+  Result.MainCpuUsPerReport = MainCpu * 1e6 * Result.PerReport;
+  return Result;
+}
 
+// The floor for one case: a fresh ring and reader, started before the case's window opens.
+TCaseResult RunFloorCase(TReceiver& R, const TThreadSlots& Slots, double Rate, double Seconds, uint64_t& Dropped) {
+  bench::TFloorDelivery Floor(kReportLength, kReadRing);
+  Floor.Start([&R](uint8_t ReportID, const uint8_t* Data, uint16_t Size) { R.Received(ReportID, Data, Size); });
+  const TDeliveryPath Path{[&Floor](std::span<const uint8_t> Report) { Floor.Put(Report); },
+                           [&Floor](int TimeoutMs) { Floor.Serve(TimeoutMs); }};
+  TCaseResult Result = RunCase(Path, R, Slots, Rate, Seconds);
+  Dropped = Floor.Dropped();
+  return Result;
+}
+
+void Print(const std::string& Name, const TCaseResult& Ours, const TCaseResult& Floor, uint64_t FloorDropped) {
+  const auto U = [](uint64_t Value) { return static_cast<unsigned long long>(Value); };
+  const uint64_t OtherAllocs = Ours.LibAllocs - Ours.MainAllocs - Ours.ReadAllocs - Ours.GeneratorAllocs;
   std::printf("# rate=%s: sent=%llu delivered=%llu gaps=%llu duplicates=%llu undecodable=%llu untracked=%llu "
-              "window_s=%.3f main_thread_cpu_us_per_report=%.2f allocs_per_report: main_thread=%.3f "
-              "read_thread=%.3f generator=%.3f other=%.3f\n",
-              Name.c_str(), static_cast<unsigned long long>(Sent), static_cast<unsigned long long>(Delivered),
-              static_cast<unsigned long long>(R.Missing(Sent)), static_cast<unsigned long long>(R.Duplicates),
-              static_cast<unsigned long long>(R.Undecodable), static_cast<unsigned long long>(R.Untracked), Window,
-              MainCpu * 1e6 * PerReport, static_cast<double>(MainAllocs) * PerReport,
-              static_cast<double>(ReadAllocs) * PerReport, static_cast<double>(GeneratorAllocs) * PerReport,
-              static_cast<double>(OtherAllocs) * PerReport);
+              "window_s=%.3f main_thread_cpu_us_per_report=%.2f lib_allocs_per_report: main_thread=%.3f "
+              "read_thread=%.3f generator_thread=%.3f other=%.3f excluded_bench_allocs_per_report=%.3f; "
+              "floor: sent=%llu delivered=%llu lost=%llu dropped=%llu main_thread_cpu_us_per_report=%.2f "
+              "allocs_per_report=%.3f\n",
+              Name.c_str(), U(Ours.Sent), U(Ours.Delivered), U(Ours.Gaps), U(Ours.Duplicates), U(Ours.Undecodable),
+              U(Ours.Untracked), Ours.WindowS, Ours.MainCpuUsPerReport, Ours.PerDelivered(Ours.MainAllocs),
+              Ours.PerDelivered(Ours.ReadAllocs), Ours.PerDelivered(Ours.GeneratorAllocs),
+              Ours.PerDelivered(OtherAllocs), Ours.PerDelivered(Ours.ExcludedAllocs), U(Floor.Sent),
+              U(Floor.Delivered), U(Floor.Lost), U(FloorDropped), Floor.MainCpuUsPerReport,
+              Floor.PerDelivered(Floor.LibAllocs));
   std::printf("report_delivery: rate=%s delivered_per_s=%.1f lost=%llu p50_us=%.1f p99_us=%.1f max_us=%.1f "
-              "cpu_us_per_report=%.2f allocs_per_report=%.3f\n",
-              Name.c_str(), Window > 0 ? static_cast<double>(Delivered) / Window : 0.0,
-              static_cast<unsigned long long>(Lost), PercentileUs(Sorted, 0.50), PercentileUs(Sorted, 0.99),
-              Sorted.empty() ? 0.0 : Sorted.back() / 1000.0, Cpu * 1e6 * PerReport,
-              static_cast<double>(Total) * PerReport);
+              "cpu_us_per_report=%.2f lib_allocs_per_report=%.3f floor_delivered_per_s=%.1f floor_p99_us=%.1f "
+              "floor_cpu_us_per_report=%.2f ratio_cpu=%.2f\n",
+              Name.c_str(), Ours.DeliveredPerS(), U(Ours.Lost), Ours.P50Us, Ours.P99Us, Ours.MaxUs,
+              Ours.CpuUsPerReport, Ours.PerDelivered(Ours.LibAllocs), Floor.DeliveredPerS(), Floor.P99Us,
+              Floor.CpuUsPerReport, Floor.CpuUsPerReport > 0 ? Ours.CpuUsPerReport / Floor.CpuUsPerReport : 0.0);
   std::fflush(stdout);
 }
 
@@ -270,6 +319,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "report_delivery: the simulated device could not be checked out\n");
     return 1;
   }
+  if (Sim.Bus().InputReportByteLength(Id) != kReportLength) {
+    std::fprintf(stderr, "report_delivery: the simulated device's reports are not %zu bytes\n", kReportLength);
+    return 1;
+  }
 
   if (SleepMs != 0) Dev->SetThreadSleepTime(static_cast<int32_t>(SleepMs));
 
@@ -291,7 +344,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  for (const double Rate : {0.0, 1000.0, 8000.0}) RunCase(Id, R, Slots, Rate, Seconds);
+  const TDeliveryPath ReadPath{[Id](std::span<const uint8_t> Report) { sim::Bus::Instance().SendInput(Id, Report); },
+                               [](int TimeoutMs) { CheckSynchronize(TimeoutMs); }};
+  for (const double Rate : {0.0, 1000.0, 8000.0}) {
+    const TCaseResult Ours = RunCase(ReadPath, R, Slots, Rate, Seconds);
+    uint64_t FloorDropped = 0;
+    const TCaseResult Floor = RunFloorCase(R, Slots, Rate, Seconds, FloorDropped);
+    Print(Rate <= 0 ? "max" : std::to_string(static_cast<long>(Rate)), Ours, Floor, FloorDropped);
+  }
 
   Dev->SetOnData(nullptr);
   Ctl.CheckIn(Dev);
