@@ -26,7 +26,7 @@ void InputStream::Stop() {
 
 bool InputStream::WaitDone(std::chrono::milliseconds Timeout) {
   std::unique_lock Lock(FLock);
-  return FChanged.wait_for(Lock, Timeout, [this] { return FDone; });
+  return FChanged.wait_for(Lock, Timeout, [this] { return FDone.load(); });
 }
 
 std::chrono::duration<double> InputStream::Elapsed() const {

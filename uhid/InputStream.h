@@ -34,6 +34,9 @@ public:
   void Stop();
   // Waits until every report was sent or refused; false when the time ran out.
   bool WaitDone(std::chrono::milliseconds Timeout);
+  // Whether every report was sent or refused, without a lock: a reader's loop may ask after every
+  // report without slowing the stream down.
+  [[nodiscard]] bool Done() const noexcept { return FDone; }
 
   [[nodiscard]] uint32_t Sent() const noexcept { return FSent; }
   [[nodiscard]] uint32_t Refused() const noexcept { return FRefused; }
@@ -52,7 +55,7 @@ private:
   std::atomic<bool> FStop{false};
   mutable std::mutex FLock;
   std::condition_variable FChanged;
-  bool FDone = false;
+  std::atomic<bool> FDone{false};
   std::chrono::steady_clock::time_point FStart;
   std::chrono::steady_clock::time_point FLast;
   std::thread FThread;

@@ -7,6 +7,7 @@
 
 #include <hidapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -119,7 +120,9 @@ private:
 };
 
 struct TFigures {
-  double Lossless = 0;  // the highest rate of the ladder carried without a loss
+  // The highest rate carried without a loss, as sent: the generator shares the guest's processor
+  // with the reader, so a reader that takes much of it slows the stream below the rate asked for.
+  double Lossless = 0;
   TTrial At2000, At5000, Flood;
 };
 
@@ -129,7 +132,7 @@ TFigures Measure(uhid::Device& Device, TReader& Reader) {
     const TTrial Trial = RunTrial(Device, Reader, Rate, static_cast<uint32_t>(Rate * kTrialSeconds));
     PrintTrial(Reader, Trial);
     if (Trial.Lost > 0 || Trial.Sent == 0) break;
-    Figures.Lossless = Rate;
+    Figures.Lossless = std::max(Figures.Lossless, Trial.Sent / Trial.SentSeconds);
   }
   Figures.At2000 = RunTrial(Device, Reader, 2000, kFixedRateCount);
   PrintTrial(Reader, Figures.At2000);
@@ -142,15 +145,15 @@ TFigures Measure(uhid::Device& Device, TReader& Reader) {
 
 }  // namespace
 
-void BenchRead() {
+void BenchRead(const std::string& Readers) {
   if (hid_init() != 0) throw std::runtime_error("hid_init failed");
   uhid::Device Device(BenchDevice());
   TFigures Ours, Peer;
-  {
+  if (Readers != "peer") {
     TOurReader Reader;
     Ours = Measure(Device, Reader);
   }
-  {
+  if (Readers != "ours") {
     TPeerReader Reader(Device.HidrawNode());
     Peer = Measure(Device, Reader);
   }

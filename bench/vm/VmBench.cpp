@@ -67,7 +67,7 @@ TTrial RunTrial(uhid::Device& Device, TReader& Reader, double Rate, uint32_t Cou
   Trial.Rate = Rate;
   {
     uhid::InputStream Stream(Device, SequencedReport, Rate, Count);
-    while (!Stream.WaitDone(std::chrono::milliseconds(0))) Reader.Poll();
+    while (!Stream.Done()) Reader.Poll();
     Trial.Sent = Stream.Sent();
     Trial.SentSeconds = Stream.Elapsed().count();
   }
@@ -95,8 +95,9 @@ void PrintTrial(const TReader& Reader, const TTrial& Trial) {
 
 int main(int argc, char** argv) {
   const std::string Only = argc > 1 ? argv[1] : "";
+  const std::string Readers = argc > 2 ? argv[2] : "";
   try {
-    if (Only.empty() || Only == "read") vm_bench::BenchRead();
+    if (Only.empty() || Only == "read") vm_bench::BenchRead(Readers);
     if (Only.empty() || Only == "scan") vm_bench::BenchScan();
   } catch (const std::exception& E) {
     std::fprintf(stderr, "vm_bench: %s\n", E.what());

@@ -75,7 +75,8 @@ TTrial RunTrial(uhid::Device& Device, TReader& Reader, double Rate, uint32_t Cou
 void PrintTrial(const TReader& Reader, const TTrial& Trial);
 
 // The read cases (lossless rate, losses at 2000/s and 5000/s, flood) and the scan cases.
-void BenchRead();
+// Readers: "ours", "peer", or empty for both.
+void BenchRead(const std::string& Readers);
 void BenchScan();
 
 }  // namespace vm_bench

@@ -225,7 +225,7 @@ TEST_F(CheckedOutDevice, TheReadThreadTakesEveryReportAt1000PerSecond) {
   WarmUp(Recorder);
   constexpr uint32_t Count = 1000;
   uhid::InputStream Stream(*Device, [](uint32_t Sequence) { return uhid::NumberedReport(Sequence, 64); }, 1000, Count);
-  ASSERT_TRUE(PumpUntil([&] { return Stream.WaitDone(0ms); }, 30s));
+  ASSERT_TRUE(PumpUntil([&] { return Stream.Done(); }, 30s));
   ASSERT_EQ(Stream.Sent(), Count);
   WaitForReports(Recorder, Count);
   const uint32_t InOrder = CountInOrder(Recorder);
@@ -257,7 +257,7 @@ TEST_F(CheckedOutDevice, A512ReportRingRidesOutAHandlerThatStalls) {
   WarmUp(Recorder);
 
   uhid::InputStream Stream(*Device, [](uint32_t Sequence) { return uhid::NumberedReport(Sequence, 64); }, 1000, Count);
-  ASSERT_TRUE(PumpUntil([&] { return Stream.WaitDone(0ms); }, 30s));
+  ASSERT_TRUE(PumpUntil([&] { return Stream.Done(); }, 30s));
   WaitForReports(Recorder, Count);
   const uint32_t InOrder = CountInOrder(Recorder);
 

@@ -97,6 +97,17 @@ size_t HidCollection::PendingReads() const {
   return pending;
 }
 
+size_t HidCollection::WaitingReports() const {
+  std::lock_guard lock(mutex_);
+  size_t waiting = 0;
+  for (HidFile* file : files_) waiting += file->Queue().Waiting();
+  return waiting;
+}
+
+void HidCollection::ReadStarted() {
+  if (auto port = port_.lock()) port->ReadStarted();
+}
+
 void HidCollection::Remove() {
   std::lock_guard lock(mutex_);
   present_ = false;

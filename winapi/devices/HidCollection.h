@@ -45,6 +45,10 @@ public:
   bool IsPresent() const { return present_.load(); }
   // Reads waiting for a report on all the collection's handles: a report sent now is taken.
   size_t PendingReads() const;
+  // Reports waiting in the rings of the handles with read access.
+  size_t WaitingReports() const;
+  // A read on one of the handles started waiting: the port hears of it.
+  void ReadStarted();
 
   // A CreateFileW on the path: NotMine once removed.
   PathOpenResult Open(const OpenParameters& parameters);

@@ -65,7 +65,9 @@ void HidFile::Disconnect(DWORD error) {
 
 DWORD HidFile::StartRead(const std::shared_ptr<IoRequest>& request) {
   if (DWORD error = Connected()) return error;
-  return queue_.StartRead(request);
+  const DWORD result = queue_.StartRead(request);
+  if (result == ERROR_IO_PENDING) collection_->ReadStarted();
+  return result;
 }
 
 DWORD HidFile::StartWrite(const std::shared_ptr<IoRequest>& request) {

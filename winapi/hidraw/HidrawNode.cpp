@@ -42,10 +42,10 @@ public:
 
   int Fd() const override { return fd_; }
 
-  void OnReady() override {
+  size_t OnReady() override {
     auto node = node_.lock();
-    if (!node) return;
-    for (;;) {
+    if (!node) return 0;
+    for (size_t taken = 0;; ++taken) {
       // One report per read, with its ID byte first when the device has IDs; without them the
       // system's ID byte 0 goes in front.
       const ssize_t got = read(fd_, report_.data() + skip_, report_.size() - skip_);
@@ -54,11 +54,16 @@ public:
         node->DeliverInput(std::span(report_).first(static_cast<size_t>(got) + skip_));
         continue;
       }
-      if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) return taken;
       // End of file or EIO: the device is gone.
       node->Remove();
-      return;
+      return taken;
     }
+  }
+
+  bool ReportsCanWait() const override {
+    auto node = node_.lock();
+    return node && node->ReportsCanWait();
   }
 
   void OnLost() override {
@@ -132,14 +137,14 @@ HidrawNode::HidrawNode(ScannedNode node, DWORD devInst, std::string devRoot,
       instanceId_(NodeInstanceId(node_)) {}
 
 HidrawNode::~HidrawNode() {
-  if (readerKey_) pump_->Remove(readerKey_);
+  if (const uint64_t key = readerKey_.load()) pump_->Remove(key);
 }
 
 void HidrawNode::Remove() {
   if (!present_.exchange(false)) return;
   for (const auto& collection : collections_) collection->Remove();
   std::lock_guard lock(mutex_);
-  if (readerKey_) pump_->Remove(std::exchange(readerKey_, 0));
+  if (const uint64_t key = readerKey_.exchange(0)) pump_->Remove(key);
 }
 
 DWORD HidrawNode::OpenIo(const devices::ShareAccess::Open& access, std::unique_ptr<devices::HidDeviceIo>& io) {
@@ -163,14 +168,27 @@ void HidrawNode::ReadersChanged(int change) {
     if (fd < 0) return;  // the handle's own open succeeded a moment ago: the node went meanwhile
     readerKey_ = pump_->Add(std::make_shared<NodeReader>(fd, weak_from_this(), longestInput_, usesReportIds_));
   } else if (readers_ == 0 && readerKey_ != 0) {
-    pump_->Remove(std::exchange(readerKey_, 0));
+    pump_->Remove(readerKey_.exchange(0));
   }
+}
+
+void HidrawNode::ReadStarted() {
+  if (const uint64_t key = readerKey_.load()) pump_->ReadStarted(key);
 }
 
 const std::vector<uint16_t>& HidrawNode::LanguageIds() {
   std::lock_guard lock(mutex_);
   if (!languageIds_) languageIds_ = NodeLanguageIds(devRoot_, node_);
   return *languageIds_;
+}
+
+bool HidrawNode::ReportsCanWait() const {
+  size_t waiting = 0;
+  for (const auto& collection : collections_) {
+    if (collection->PendingReads() > 0) return false;
+    waiting += collection->WaitingReports();
+  }
+  return waiting > 0;
 }
 
 void HidrawNode::DeliverInput(std::span<const uint8_t> report) {

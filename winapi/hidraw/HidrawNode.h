@@ -54,6 +54,7 @@ public:
   DWORD OpenIo(const winapi::devices::ShareAccess::Open& access,
                std::unique_ptr<winapi::devices::HidDeviceIo>& io) override;
   void ReadersChanged(int change) override;
+  void ReadStarted() override;
 
   // ---- for the handles and the pump ----
   // The language IDs of the device's strings, asked once.
@@ -61,6 +62,8 @@ public:
   const std::string& DevRoot() const { return devRoot_; }
   // A report read from the node (without the ID byte when the device has no report IDs).
   void DeliverInput(std::span<const uint8_t> report);
+  // No read waits for a report, and the handles' rings hold some already.
+  bool ReportsCanWait() const;
 
 private:
   const ScannedNode node_;
@@ -76,7 +79,7 @@ private:
 
   std::mutex mutex_;
   int readers_ = 0;           // handles with read access
-  uint64_t readerKey_ = 0;    // the pump's key while the node is read
+  std::atomic<uint64_t> readerKey_ = 0;  // the pump's key while the node is read
   std::optional<std::vector<uint16_t>> languageIds_;
 };
 

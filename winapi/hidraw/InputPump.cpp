@@ -10,6 +10,12 @@
 namespace hidraw {
 namespace {
 constexpr uint64_t kStopKey = 0;
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsUntil(Clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
 }  // namespace
 
 InputPump::InputPump() {
@@ -41,7 +47,7 @@ uint64_t InputPump::Add(std::shared_ptr<InputSource> source) {
   event.events = EPOLLIN;
   event.data.u64 = key;
   if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, source->Fd(), &event) != 0) return 0;
-  sources_.emplace(key, std::move(source));
+  sources_.emplace(key, Watched{std::move(source), true});
   return key;
 }
 
@@ -50,36 +56,84 @@ void InputPump::Remove(uint64_t key) {
   std::lock_guard lock(mutex_);
   const auto found = sources_.find(key);
   if (found == sources_.end()) return;
-  epoll_ctl(epollFd_, EPOLL_CTL_DEL, found->second->Fd(), nullptr);
-  removed = std::move(found->second);
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, found->second.source->Fd(), nullptr);
+  removed = std::move(found->second.source);
   sources_.erase(found);
+}
+
+void InputPump::ReadStarted(uint64_t key) {
+  std::lock_guard lock(mutex_);
+  const auto found = sources_.find(key);
+  if (found != sources_.end() && !found->second.inEpoll) Watch(found->second, key, true);
 }
 
 std::shared_ptr<InputSource> InputPump::Find(uint64_t key) {
   std::lock_guard lock(mutex_);
   const auto found = sources_.find(key);
-  return found == sources_.end() ? nullptr : found->second;
+  return found == sources_.end() ? nullptr : found->second.source;
+}
+
+void InputPump::Watch(Watched& watched, uint64_t key, bool inEpoll) {
+  if (watched.inEpoll == inEpoll) return;
+  // Level-triggered: a descriptor put back while reports wait in the kernel is reported at once.
+  epoll_event event{};
+  event.events = inEpoll ? uint32_t{EPOLLIN} : 0;
+  event.data.u64 = key;
+  if (epoll_ctl(epollFd_, EPOLL_CTL_MOD, watched.source->Fd(), &event) == 0) watched.inEpoll = inEpoll;
+}
+
+void InputPump::Serve(uint64_t key) {
+  auto source = Find(key);
+  if (!source) return;  // removed meanwhile
+  const size_t read = source->OnReady();
+  // Decided under the lock that ReadStarted takes after its read started waiting: either the read
+  // is seen here, or ReadStarted sees the source out of the set and puts it back.
+  std::lock_guard lock(mutex_);
+  const auto found = sources_.find(key);
+  if (found == sources_.end() || found->second.source != source) return;
+  Watch(found->second, key, read > 0 && source->ReportsCanWait());
+}
+
+void InputPump::Drain() {
+  draining_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, watched] : sources_)
+      if (!watched.inEpoll) draining_.push_back(key);
+  }
+  for (const uint64_t key : draining_) Serve(key);
+}
+
+bool InputPump::AnyLeftToDrains() {
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, watched] : sources_)
+    if (!watched.inEpoll) return true;
+  return false;
 }
 
 void InputPump::Run() {
   epoll_event events[16];
+  std::optional<Clock::time_point> nextDrain;
   for (;;) {
-    const int ready = epoll_wait(epollFd_, events, 16, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
+    const int timeout = nextDrain ? MillisecondsUntil(*nextDrain) : -1;
+    const int ready = epoll_wait(epollFd_, events, 16, timeout);
+    if (ready < 0 && errno != EINTR) return;
     for (int i = 0; i < ready; ++i) {
       const uint64_t key = events[i].data.u64;
       if (key == kStopKey) return;
-      auto source = Find(key);
-      if (!source) continue;  // removed since epoll_wait returned
-      if (events[i].events & EPOLLIN) source->OnReady();
+      if (events[i].events & EPOLLIN) Serve(key);
       if (events[i].events & (EPOLLERR | EPOLLHUP)) {
+        auto source = Find(key);
+        if (!source) continue;  // removed since epoll_wait returned
         Remove(key);
         source->OnLost();
       }
     }
+    if (nextDrain && Clock::now() >= *nextDrain) {
+      Drain();
+      nextDrain.reset();
+    }
+    if (!nextDrain && AnyLeftToDrains()) nextDrain = Clock::now() + kDrainInterval;
   }
 }
 

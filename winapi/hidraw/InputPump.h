@@ -2,20 +2,29 @@
 //
 // Internal to winapi/hidraw. The kernel keeps only a short queue of reports per open descriptor
 // (about 64, newest dropped when full) and nothing while no read is pending on ours would let it
-// overflow, so reports are taken from the kernel as soon as they arrive, by one thread waiting in
-// epoll on every node that has a handle with read access, and handed to the node's collections, whose
-// handles keep them in their rings (as the system's class driver does).
+// overflow, so reports are taken from the kernel by one thread waiting in epoll on every node that
+// has a handle with read access, and handed to the node's collections, whose handles keep them in
+// their rings (as the system's class driver does).
+//
+// Taking every report the moment it arrives costs a wake-up of this thread per report, which is
+// wasted while the application is behind: its reports only go to a ring. So a source whose reports
+// can wait (no read is waiting for one, and its rings already hold some) is taken out of the epoll
+// set and drained every kDrainInterval instead, well before the kernel's queue could fill at any
+// rate a HID device sends; it goes back into the set when a drain finds nothing or a read starts
+// waiting (ReadStarted), so a waiting read is completed as soon as its report arrives.
 //
 // A source is a descriptor plus what to do with it; it stays alive while the pump reads it, so
 // removing one never races a read in progress. Every member is safe to call from any thread; OnReady
 // and OnLost run on the pump's thread without any lock of the pump held.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <thread>
 
 namespace hidraw {
@@ -24,14 +33,19 @@ class InputSource {
 public:
   virtual ~InputSource() = default;
   virtual int Fd() const = 0;
-  // The descriptor is readable: read what is there (non-blocking).
-  virtual void OnReady() = 0;
+  // The descriptor is readable: read what is there (non-blocking). Returns the reports read.
+  virtual size_t OnReady() = 0;
   // The descriptor failed or hung up (the device is gone); it is no longer watched.
   virtual void OnLost() = 0;
+  // Whether the reports read from the descriptor may wait for the next drain: no read waits for
+  // one and the rings hold reports already. Never true for a source that cannot tell.
+  virtual bool ReportsCanWait() const { return false; }
 };
 
 class InputPump {
 public:
+  static constexpr std::chrono::milliseconds kDrainInterval{1};
+
   InputPump();
   ~InputPump();
   InputPump(const InputPump&) = delete;
@@ -41,16 +55,32 @@ public:
   // cannot be watched.
   uint64_t Add(std::shared_ptr<InputSource> source);
   void Remove(uint64_t key);
+  // A read started waiting for a report of the source: watch its descriptor again if it was left to
+  // the drains.
+  void ReadStarted(uint64_t key);
 
 private:
+  struct Watched {
+    std::shared_ptr<InputSource> source;
+    bool inEpoll = true;  // else left to the drains
+  };
+
   void Run();
   std::shared_ptr<InputSource> Find(uint64_t key);
+  // Reads the source, then decides whether it stays in the epoll set.
+  void Serve(uint64_t key);
+  // Serves every source left to the drains.
+  void Drain();
+  bool AnyLeftToDrains();
+  // Puts a source into the epoll set or takes it out. Under mutex_.
+  void Watch(Watched& watched, uint64_t key, bool inEpoll);
 
   int epollFd_ = -1;
   int stopFd_ = -1;
   std::mutex mutex_;
-  std::map<uint64_t, std::shared_ptr<InputSource>> sources_;
+  std::map<uint64_t, Watched> sources_;
   uint64_t nextKey_ = 1;
+  std::vector<uint64_t> draining_;  // Drain's working storage, the pump thread's only
   std::thread thread_;
 };
 
