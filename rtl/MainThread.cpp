@@ -1,6 +1,7 @@
 // rtl/MainThread.cpp - the main thread, its queue of synchronized calls and its wake hook.
 #include "rtl/MainThread.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <condition_variable>
@@ -18,8 +19,9 @@ struct TSyncRequest {
   rtl::detail::TSyncInvoke Invoke = nullptr;
   const void* Target = nullptr;
   std::exception_ptr Error;
-  bool Done = false;
-  std::condition_variable DoneSignal;
+  // Set once the call has returned. An int, which the system's futex (or address wait) takes as
+  // it is, without a table of waiters in between.
+  std::atomic<int> Done{0};
   TSyncRequest* Next = nullptr;
 };
 
@@ -103,15 +105,15 @@ std::size_t QueuedCount(const TSyncQueue& Q) {
 // Runs one call and releases its thread; the request belongs to that thread and may vanish once it
 // is released.
 void RunRequest(TSyncRequest* Request) {
-  TSyncQueue& Q = Queue();
   try {
     Request->Invoke(Request->Target);
   } catch (...) {
     Request->Error = std::current_exception();
   }
-  std::lock_guard Guard(Q.Lock);
-  Request->Done = true;
-  Request->DoneSignal.notify_one();  // under the lock: the request may vanish once it is released
+  // No lock: the waiting thread wakes once and runs. It may return, and the request vanish, as soon
+  // as Done is set; the wake-up uses only the address, never the request's memory.
+  Request->Done.store(1, std::memory_order_release);
+  Request->Done.notify_one();
 }
 
 }  // namespace
@@ -177,11 +179,7 @@ void RunOnMainThread(TSyncInvoke Invoke, const void* Target) {
   Request.Invoke = Invoke;
   Request.Target = Target;
   Enqueue(Request);
-  {
-    TSyncQueue& Q = Queue();
-    std::unique_lock Guard(Q.Lock);
-    Request.DoneSignal.wait(Guard, [&Request] { return Request.Done; });
-  }
+  while (Request.Done.load(std::memory_order_acquire) == 0) Request.Done.wait(0, std::memory_order_acquire);
   if (Request.Error) std::rethrow_exception(Request.Error);
 }
 

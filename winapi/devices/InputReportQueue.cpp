@@ -50,7 +50,7 @@ void InputReportQueue::Deliver(std::span<const uint8_t> report) {
   if (disconnected_ != 0) return;
   while (!pendingReads_.empty()) {
     auto oldest = std::move(pendingReads_.front());
-    pendingReads_.pop_front();
+    pendingReads_.erase(pendingReads_.begin());
     // A read that ended otherwise (cancelled on its way out) does not take the report.
     if (oldest->CompleteRead(ERROR_SUCCESS, report)) return;
   }

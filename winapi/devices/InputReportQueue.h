@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -69,7 +68,8 @@ private:
   ULONG capacity_ = kDefaultInputBuffers;
   size_t first_ = 0;           // slot of the oldest waiting report
   size_t waiting_ = 0;
-  std::deque<std::shared_ptr<IoRequest>> pendingReads_;  // accepted, waiting for a report
+  // Accepted, waiting for a report, oldest first: a read or two, in a vector that keeps its storage.
+  std::vector<std::shared_ptr<IoRequest>> pendingReads_;
   DWORD disconnected_ = 0;  // the error of a device that is gone
 };
 

@@ -76,7 +76,7 @@ void FileObject::OnLastHandleClosed() {
     std::lock_guard start(startMutex_);
     closed_ = true;
   }
-  std::deque<std::shared_ptr<IoRequest>> pending;
+  std::vector<std::shared_ptr<IoRequest>> pending;
   {
     std::lock_guard lock(pendingMutex_);
     pending = pending_;

@@ -21,15 +21,16 @@
 #pragma once
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "winapi/base/WinTypes.h"
 #include "winapi/kernel32/HandleTable.h"
 #include "winapi/kernel32/IoRequest.h"
+#include "winapi/kernel32/RequestMemory.h"
 
 namespace winapi {
 
@@ -84,6 +85,8 @@ public:
   DWORD Start(const std::shared_ptr<IoRequest>& request);
   // A request has ended: forget it.
   void ForgetRequest(const IoRequest& request);
+  // Where the file's requests are made, so that their memory is reused.
+  const std::shared_ptr<RequestMemory>& RequestBlocks() const { return requestBlocks_; }
 
 protected:
   void OnLastHandleClosed() final;
@@ -95,7 +98,8 @@ private:
   std::mutex startMutex_;
   std::atomic<bool> closed_ = false;
   mutable std::mutex pendingMutex_;
-  std::deque<std::shared_ptr<IoRequest>> pending_;  // in start order
+  std::vector<std::shared_ptr<IoRequest>> pending_;  // in start order; a few at most
+  const std::shared_ptr<RequestMemory> requestBlocks_ = std::make_shared<RequestMemory>();
 };
 
 }  // namespace winapi

@@ -26,15 +26,17 @@ void PublishOutcome(LPOVERLAPPED overlapped, DWORD status, DWORD bytes) {
 std::shared_ptr<IoRequest> IoRequest::MakeRead(std::shared_ptr<FileObject> file,
                                                std::span<BYTE> buffer, LPOVERLAPPED overlapped,
                                                LPOVERLAPPED_COMPLETION_ROUTINE routine) {
-  return std::make_shared<IoRequest>(IoKind::Read, std::move(file), buffer, std::span<const BYTE>(),
-                                     overlapped, routine);
+  RequestAllocator<IoRequest> allocator(file->RequestBlocks());
+  return std::allocate_shared<IoRequest>(allocator, IoKind::Read, std::move(file), buffer,
+                                         std::span<const BYTE>(), overlapped, routine);
 }
 
 std::shared_ptr<IoRequest> IoRequest::MakeWrite(std::shared_ptr<FileObject> file,
                                                 std::span<const BYTE> data, LPOVERLAPPED overlapped,
                                                 LPOVERLAPPED_COMPLETION_ROUTINE routine) {
-  return std::make_shared<IoRequest>(IoKind::Write, std::move(file), std::span<BYTE>(), data,
-                                     overlapped, routine);
+  RequestAllocator<IoRequest> allocator(file->RequestBlocks());
+  return std::allocate_shared<IoRequest>(allocator, IoKind::Write, std::move(file), std::span<BYTE>(),
+                                         data, overlapped, routine);
 }
 
 IoRequest::IoRequest(IoKind kind, std::shared_ptr<FileObject> file, std::span<BYTE> readBuffer,

@@ -197,7 +197,7 @@ bool ThreadContext::RunApcs() {
       std::lock_guard lock(mutex_);
       if (apcs_.empty()) return ran;
       apc = std::move(apcs_.front());
-      apcs_.pop_front();
+      apcs_.erase(apcs_.begin());
     }
     ran = true;
     if (apc.completion)

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,7 +108,7 @@ private:
   int wakeFd_ = -1;
   mutable std::mutex mutex_;
   bool ended_ = false;
-  std::deque<Apc> apcs_;
+  std::vector<Apc> apcs_;  // oldest first; a vector keeps its storage, so queuing allocates nothing
   std::vector<std::shared_ptr<PollSource>> sources_;
   std::vector<std::shared_ptr<IoRequest>> requests_;
   // PollOnce's working storage, used by the owning thread only; kept so that a wait allocates nothing.

@@ -1,0 +1,59 @@
+// winapi/kernel32/RequestMemory.h - recycled memory for the I/O requests of one file.
+//
+// Internal to winapi/. A reader starts one request per report, so a request's memory (the IoRequest
+// and its shared_ptr control block, one block) goes back to its file when the last reference to the
+// request goes, on whatever thread that is, and the file's next request takes it again: a steady
+// stream of reads allocates nothing. Each block's allocator holds the store, so blocks of requests
+// still alive after their file was closed come back safely, and the store goes with the last of them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace winapi {
+
+class RequestMemory {
+public:
+  RequestMemory();
+  ~RequestMemory();
+  RequestMemory(const RequestMemory&) = delete;
+  RequestMemory& operator=(const RequestMemory&) = delete;
+
+  // A block of `size` bytes, aligned for any type: a kept one when it has that size.
+  void* Take(size_t size);
+  // Keeps the block for the next Take, or frees it when enough are kept.
+  void Give(void* block, size_t size);
+
+private:
+  // Requests alive at once on one file: the read of each thread plus a write or two.
+  static constexpr size_t kKept = 4;
+
+  std::mutex mutex_;
+  size_t blockSize_ = 0;     // the size of the kept blocks, set by the first Give
+  std::vector<void*> kept_;  // capacity kKept, reserved at construction
+};
+
+// The allocator std::allocate_shared uses for requests: blocks from a file's RequestMemory.
+template <class T>
+class RequestAllocator {
+public:
+  using value_type = T;
+
+  explicit RequestAllocator(std::shared_ptr<RequestMemory> memory) : memory_(std::move(memory)) {}
+  template <class U>
+  RequestAllocator(const RequestAllocator<U>& other) : memory_(other.Memory()) {}
+
+  T* allocate(size_t count) { return static_cast<T*>(memory_->Take(count * sizeof(T))); }
+  void deallocate(T* block, size_t count) { memory_->Give(block, count * sizeof(T)); }
+
+  const std::shared_ptr<RequestMemory>& Memory() const { return memory_; }
+  template <class U>
+  bool operator==(const RequestAllocator<U>& other) const { return memory_ == other.Memory(); }
+
+private:
+  std::shared_ptr<RequestMemory> memory_;
+};
+
+}  // namespace winapi
