@@ -19,9 +19,12 @@ struct TSyncRequest {
   rtl::detail::TSyncInvoke Invoke = nullptr;
   const void* Target = nullptr;
   std::exception_ptr Error;
-  // Set once the call has returned. An int, which the system's futex (or address wait) takes as
-  // it is, without a table of waiters in between.
-  std::atomic<int> Done{0};
+#ifdef _WIN32
+  bool Done = false;  // under the queue's lock
+  std::condition_variable DoneSignal;
+#else
+  std::atomic<int> Done{0};  // an int: the futex waits on it as it is
+#endif
   TSyncRequest* Next = nullptr;
 };
 
@@ -102,6 +105,32 @@ std::size_t QueuedCount(const TSyncQueue& Q) {
   return Count;
 }
 
+// Releases the thread that waits for the request, which may vanish from then on.
+void MarkDone(TSyncRequest& Request) {
+#ifdef _WIN32
+  // Windows 7 has no wait on an address, and the MinGW runtime's atomic wait was seen to hang under
+  // Wine: a condition variable, signalled under the lock, since the request may vanish once it is
+  // released.
+  std::lock_guard Guard(Queue().Lock);
+  Request.Done = true;
+  Request.DoneSignal.notify_one();
+#else
+  // No lock held across the wake-up: the waiting thread wakes once and runs. The futex wake uses
+  // only the address, never the request's memory, which may be gone once Done is set.
+  Request.Done.store(1, std::memory_order_release);
+  Request.Done.notify_one();
+#endif
+}
+
+void WaitDone(TSyncRequest& Request) {
+#ifdef _WIN32
+  std::unique_lock Guard(Queue().Lock);
+  Request.DoneSignal.wait(Guard, [&Request] { return Request.Done; });
+#else
+  while (Request.Done.load(std::memory_order_acquire) == 0) Request.Done.wait(0, std::memory_order_acquire);
+#endif
+}
+
 // Runs one call and releases its thread; the request belongs to that thread and may vanish once it
 // is released.
 void RunRequest(TSyncRequest* Request) {
@@ -110,10 +139,7 @@ void RunRequest(TSyncRequest* Request) {
   } catch (...) {
     Request->Error = std::current_exception();
   }
-  // No lock: the waiting thread wakes once and runs. It may return, and the request vanish, as soon
-  // as Done is set; the wake-up uses only the address, never the request's memory.
-  Request->Done.store(1, std::memory_order_release);
-  Request->Done.notify_one();
+  MarkDone(*Request);
 }
 
 }  // namespace
@@ -179,7 +205,7 @@ void RunOnMainThread(TSyncInvoke Invoke, const void* Target) {
   Request.Invoke = Invoke;
   Request.Target = Target;
   Enqueue(Request);
-  while (Request.Done.load(std::memory_order_acquire) == 0) Request.Done.wait(0, std::memory_order_acquire);
+  WaitDone(Request);
   if (Request.Error) std::rethrow_exception(Request.Error);
 }
 
