@@ -1,13 +1,16 @@
 // uhid/InputStream.cpp - the stream's thread and the numbered report.
 #include "uhid/InputStream.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <cstdio>
 #include <string>
 
 namespace uhid {
 
-InputStream::InputStream(Device& Target, Maker Make, double PerSecond, uint32_t Count)
-    : FTarget(Target), FMake(std::move(Make)), FPerSecond(PerSecond), FCount(Count) {
+InputStream::InputStream(Device& Target, Maker Make, double PerSecond, uint32_t Count, bool OwnClock)
+    : FTarget(Target), FMake(std::move(Make)), FPerSecond(PerSecond), FCount(Count), FOwnClock(OwnClock) {
   FThread = std::thread([this] { Run(); });
 }
 
@@ -36,6 +39,13 @@ std::chrono::duration<double> InputStream::Elapsed() const {
 
 void InputStream::Run() {
   using Clock = std::chrono::steady_clock;
+  if (FOwnClock && FPerSecond > 0) {
+    // Best effort: without the right the stream keeps the normal priority. A paced stream sleeps
+    // between reports, so it never holds the processor for long.
+    sched_param Priority{};
+    Priority.sched_priority = 1;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &Priority);
+  }
   const Clock::time_point Start = Clock::now();
   {
     std::lock_guard Lock(FLock);

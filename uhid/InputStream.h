@@ -25,7 +25,10 @@ public:
   // Makes the whole report number Sequence, report-ID byte first when the device has IDs.
   using Maker = std::function<std::vector<uint8_t>(uint32_t Sequence)>;
 
-  InputStream(Device& Target, Maker Make, double PerSecond, uint32_t Count);
+  // OwnClock: a paced stream's thread runs at real-time priority where it may (as root), so that it
+  // sends on schedule as a device does, whatever the readers on the same processors do; without it
+  // a reader that takes much of the processor also slows the stream down.
+  InputStream(Device& Target, Maker Make, double PerSecond, uint32_t Count, bool OwnClock = false);
   // Stops the stream (the report being sent is finished) and waits for its thread.
   ~InputStream();
   InputStream(const InputStream&) = delete;
@@ -50,6 +53,7 @@ private:
   Maker FMake;
   double FPerSecond;
   uint32_t FCount;
+  bool FOwnClock;
   std::atomic<uint32_t> FSent{0};
   std::atomic<uint32_t> FRefused{0};
   std::atomic<bool> FStop{false};

@@ -66,7 +66,7 @@ TTrial RunTrial(uhid::Device& Device, TReader& Reader, double Rate, uint32_t Cou
   TTrial Trial;
   Trial.Rate = Rate;
   {
-    uhid::InputStream Stream(Device, SequencedReport, Rate, Count);
+    uhid::InputStream Stream(Device, SequencedReport, Rate, Count, /*OwnClock=*/true);
     while (!Stream.Done()) Reader.Poll();
     Trial.Sent = Stream.Sent();
     Trial.SentSeconds = Stream.Elapsed().count();
