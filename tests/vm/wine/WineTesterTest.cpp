@@ -1,11 +1,12 @@
 // tests/vm/wine/WineTesterTest.cpp - the Windows program under Wine on the kernel's HID stack: one
 // console session on a uhid device, run as a user runs it.
 //
-// tools/vm/wine-test runs this inside the VM with a Wine prefix, an X display and Wine's heap checks
-// set up, and names Wine and the program in MARVIK_WINE and MARVIK_WINE_PROGRAM. Wine's HID stack
-// (winebus's hidraw bus, hidclass, HID.dll and SetupApi.dll) sees the uhid device as the system's
-// own. The cases run in order on the one session: listing, check-out, reports, a feature and an
-// output report from the program's subcommands, the device unplugged and plugged back, the end.
+// tools/vm/wine-test runs this inside the VM with a Wine prefix, an X display, udevd, Wine's services
+// and desktop running and Wine's heap checks set up, and names Wine and the program in MARVIK_WINE and
+// MARVIK_WINE_PROGRAM. Wine's HID stack (winebus's hidraw bus, hidclass, HID.dll and SetupApi.dll)
+// sees the uhid device as the system's own. The cases run in order on the one session: listing,
+// check-out, reports, a feature and an output report from the program's subcommands, the device
+// unplugged and plugged back, the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,7 +108,7 @@ protected:
     Device = std::make_unique<uhid::Device>(WatchedSpec());
     Session = std::make_unique<TTesterProcess>(
         std::vector<std::string>{Wine, Program, "--console", "--seconds", std::to_string(kSessionSeconds)});
-    // The first Wine program of the VM also starts Wine's services and its HID bus.
+    // The first start of a program in the VM loads much of Wine from the host's disk.
     ReadingLine = Session->WaitForLine(LineIs(kReadingOn), 0, 300s);
   }
   static void TearDownTestSuite() {
@@ -229,22 +230,24 @@ TEST_F(WineTester, AFeatureReportAndAnOutputReportReachTheDevice) {
   EXPECT_EQ(Hex(Outputs[0].Data), Hex(Output));
 }
 
-// After the device is back the session checks it out again; reading it would need "4. ReadBuffer"
-// again, which the console does not press. Under Wine 8.0's bus without udevd this was seen to fail
-// in both builds: the device's return never seen (winebus found the new node but made no device of
-// it), and often not even the removal.
-// Wine 8.0's bus, scanning /dev itself without udevd, finds the node of a device plugged back but
-// never makes a device of it (and misses some removals): seen in every run, in both builds. The case
-// stays, reported as skipped with that reason, until a Wine that takes re-plugged nodes in is used.
+// winebus hears of the hidraw node going and coming from udevd; each change reaches the session as a
+// device-change broadcast to the controller's hidden window, and the session rescans. After the device
+// is back the session checks it out again; reading it would need "4. ReadBuffer" again, which the
+// console does not press.
 TEST_F(WineTester, TheDeviceUnpluggedAndPluggedBackIsNoticedAndCheckedOutAgain) {
-  GTEST_SKIP() << "Wine 8.0's winebus without udevd does not take a re-plugged hidraw node in";
-  size_t Mark = Session->Lines().size();
+  const size_t Mark = Session->Lines().size();
+  const auto SinceMark = [Mark] {
+    const std::vector<std::string> Lines = SessionLines();
+    return testing::PrintToString(std::vector<std::string>(Lines.begin() + std::min(Mark, Lines.size()), Lines.end()));
+  };
   Device->Destroy();
   const int Gone = Session->WaitForLine(LineIs(kCheckedOutFalse), Mark, 60s);
-  ASSERT_GE(Gone, 0) << "the removal was not noticed; Wine's messages:\n" << Session->Errors();
+  ASSERT_GE(Gone, 0) << "the removal was not noticed; the session wrote " << SinceMark() << "; Wine's messages:\n"
+                     << Session->Errors();
   Device->Create();
   EXPECT_GE(Session->WaitForLine(LineIs(kCheckedOutTrue), static_cast<size_t>(Gone), 60s), 0)
-      << "the device's return was not noticed; Wine's messages:\n" << Session->Errors();
+      << "the device's return was not noticed; the session wrote " << SinceMark() << "; Wine's messages:\n"
+      << Session->Errors();
 }
 
 TEST_F(WineTester, TheSessionEndsWithExitCode0AndNoHeapWarning) {
