@@ -182,13 +182,17 @@ const std::vector<uint16_t>& HidrawNode::LanguageIds() {
   return *languageIds_;
 }
 
+// A reader that is only handling the previous report when the next comes is not behind: its next
+// read starts waiting soon, and leaving the node to the drains would only cost two changes of the
+// pump's set. One that left several reports waiting is.
 bool HidrawNode::ReportsCanWait() const {
+  constexpr size_t kReportsBehind = 4;
   size_t waiting = 0;
   for (const auto& collection : collections_) {
     if (collection->PendingReads() > 0) return false;
     waiting += collection->WaitingReports();
   }
-  return waiting > 0;
+  return waiting >= kReportsBehind;
 }
 
 void HidrawNode::DeliverInput(std::span<const uint8_t> report) {

@@ -62,7 +62,7 @@ public:
   const std::string& DevRoot() const { return devRoot_; }
   // A report read from the node (without the ID byte when the device has no report IDs).
   void DeliverInput(std::span<const uint8_t> report);
-  // No read waits for a report, and the handles' rings hold some already.
+  // No read waits for a report, and the handles' rings hold several already.
   bool ReportsCanWait() const;
 
 private:

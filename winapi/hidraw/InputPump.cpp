@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -83,26 +84,35 @@ void InputPump::Watch(Watched& watched, uint64_t key, bool inEpoll) {
   if (epoll_ctl(epollFd_, EPOLL_CTL_MOD, watched.source->Fd(), &event) == 0) watched.inEpoll = inEpoll;
 }
 
-void InputPump::Serve(uint64_t key) {
+size_t InputPump::Serve(uint64_t key) {
   auto source = Find(key);
-  if (!source) return;  // removed meanwhile
+  if (!source) return 0;  // removed meanwhile
   const size_t read = source->OnReady();
   // Decided under the lock that ReadStarted takes after its read started waiting: either the read
   // is seen here, or ReadStarted sees the source out of the set and puts it back.
   std::lock_guard lock(mutex_);
   const auto found = sources_.find(key);
-  if (found == sources_.end() || found->second.source != source) return;
+  if (found == sources_.end() || found->second.source != source) return read;
   Watch(found->second, key, read > 0 && source->ReportsCanWait());
+  return read;
 }
 
-void InputPump::Drain() {
+size_t InputPump::Drain() {
   draining_.clear();
   {
     std::lock_guard lock(mutex_);
     for (const auto& [key, watched] : sources_)
       if (!watched.inEpoll) draining_.push_back(key);
   }
-  for (const uint64_t key : draining_) Serve(key);
+  size_t most = 0;
+  for (const uint64_t key : draining_) most = std::max(most, Serve(key));
+  return most;
+}
+
+std::chrono::milliseconds InputPump::NextDrainInterval(size_t reports, Clock::duration covered) {
+  if (reports == 0) return kMaxDrainInterval;
+  const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(covered * kReportsPerDrain / reports);
+  return std::clamp(interval, kMinDrainInterval, kMaxDrainInterval);
 }
 
 bool InputPump::AnyLeftToDrains() {
@@ -115,6 +125,9 @@ bool InputPump::AnyLeftToDrains() {
 void InputPump::Run() {
   epoll_event events[16];
   std::optional<Clock::time_point> nextDrain;
+  // The first drain of a source just left to the drains comes soon: its rate is not known yet.
+  Clock::time_point lastDrain = Clock::now();
+  std::chrono::milliseconds interval = kMinDrainInterval;
   for (;;) {
     const int timeout = nextDrain ? MillisecondsUntil(*nextDrain) : -1;
     const int ready = epoll_wait(epollFd_, events, 16, timeout);
@@ -131,10 +144,19 @@ void InputPump::Run() {
       }
     }
     if (nextDrain && Clock::now() >= *nextDrain) {
-      Drain();
+      const size_t most = Drain();
+      const Clock::time_point now = Clock::now();
+      interval = NextDrainInterval(most, now - lastDrain);
+      lastDrain = now;
       nextDrain.reset();
     }
-    if (!nextDrain && AnyLeftToDrains()) nextDrain = Clock::now() + kDrainInterval;
+    if (!nextDrain && AnyLeftToDrains()) {
+      if (Clock::now() - lastDrain > kMaxDrainInterval) {  // a new run of drains
+        interval = kMinDrainInterval;
+        lastDrain = Clock::now();
+      }
+      nextDrain = Clock::now() + interval;
+    }
   }
 }
 

@@ -8,10 +8,12 @@
 //
 // Taking every report the moment it arrives costs a wake-up of this thread per report, which is
 // wasted while the application is behind: its reports only go to a ring. So a source whose reports
-// can wait (no read is waiting for one, and its rings already hold some) is taken out of the epoll
-// set and drained every kDrainInterval instead, well before the kernel's queue could fill at any
-// rate a HID device sends; it goes back into the set when a drain finds nothing or a read starts
-// waiting (ReadStarted), so a waiting read is completed as soon as its report arrives.
+// can wait (no read is waiting for one, and its rings already hold several) is taken out of the epoll
+// set and drained instead. The drains come often enough that the kernel's queue never holds more than
+// a quarter of what it can (kReportsPerDrain) at the rate the last drain saw, and at least every
+// kMaxDrainInterval, at any rate a HID device sends. A source goes back into the set when a drain
+// finds nothing or a read starts waiting (ReadStarted), so a waiting read is completed as soon as its
+// report arrives.
 //
 // A source is a descriptor plus what to do with it; it stays alive while the pump reads it, so
 // removing one never races a read in progress. Every member is safe to call from any thread; OnReady
@@ -37,13 +39,15 @@ public:
   // The descriptor failed or hung up (the device is gone); it is no longer watched.
   virtual void OnLost() = 0;
   // Whether the reports read from the descriptor may wait for the next drain: no read waits for
-  // one and the rings hold reports already. Never true for a source that cannot tell.
+  // one and the rings hold several already. Never true for a source that cannot tell.
   virtual bool ReportsCanWait() const { return false; }
 };
 
 class InputPump {
 public:
-  static constexpr std::chrono::milliseconds kDrainInterval{1};
+  static constexpr size_t kReportsPerDrain = 16;
+  static constexpr std::chrono::milliseconds kMinDrainInterval{1};
+  static constexpr std::chrono::milliseconds kMaxDrainInterval{8};
 
   InputPump();
   ~InputPump();
@@ -66,10 +70,12 @@ private:
 
   void Run();
   std::shared_ptr<InputSource> Find(uint64_t key);
-  // Reads the source, then decides whether it stays in the epoll set.
-  void Serve(uint64_t key);
-  // Serves every source left to the drains.
-  void Drain();
+  // Reads the source, then decides whether it stays in the epoll set. Returns the reports read.
+  size_t Serve(uint64_t key);
+  // Serves every source left to the drains; returns the most reports one of them had.
+  size_t Drain();
+  // When the next drain is due, from the reports the last one found over the time it covered.
+  static std::chrono::milliseconds NextDrainInterval(size_t reports, std::chrono::steady_clock::duration covered);
   bool AnyLeftToDrains();
   // Puts a source into the epoll set or takes it out. Under mutex_.
   void Watch(Watched& watched, uint64_t key, bool inEpoll);

@@ -70,7 +70,7 @@ TEST(InputPump, TakesEveryReportWhetherTheSourceIsWatchedOrLeftToTheDrains) {
 
     // Traffic has stopped: a source that was left to the drains is watched again, so a report
     // that comes much later is still taken.
-    std::this_thread::sleep_for(hidraw::InputPump::kDrainInterval * 20);
+    std::this_thread::sleep_for(hidraw::InputPump::kMaxDrainInterval * 5);
     source->Send();
     EXPECT_TRUE(source->WaitTaken(201)) << source->Taken() << " of 201";
   }
