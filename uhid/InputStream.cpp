@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -37,6 +38,11 @@ std::chrono::duration<double> InputStream::Elapsed() const {
   return FLast - FStart;
 }
 
+std::chrono::duration<double> InputStream::MostLate() const {
+  std::lock_guard Lock(FLock);
+  return FMostLate;
+}
+
 void InputStream::Run() {
   using Clock = std::chrono::steady_clock;
   if (FOwnClock && FPerSecond > 0) {
@@ -52,9 +58,9 @@ void InputStream::Run() {
     FStart = FLast = Start;
   }
   for (uint32_t Sequence = 0; Sequence < FCount && !FStop; ++Sequence) {
+    Clock::time_point Due = Start;
     if (FPerSecond > 0) {
-      const auto Due = Start + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(Sequence / FPerSecond));
+      Due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Sequence / FPerSecond));
       std::unique_lock Lock(FLock);
       if (FChanged.wait_until(Lock, Due, [this] { return FStop.load(); })) break;
     }
@@ -66,6 +72,7 @@ void InputStream::Run() {
     const Clock::time_point Now = Clock::now();
     std::lock_guard Lock(FLock);
     FLast = Now;
+    if (FPerSecond > 0) FMostLate = std::max(FMostLate, Now - Due);
   }
   std::lock_guard Lock(FLock);
   FDone = true;

@@ -45,6 +45,9 @@ public:
   [[nodiscard]] uint32_t Refused() const noexcept { return FRefused; }
   // From the first report to the last one handed to the kernel.
   [[nodiscard]] std::chrono::duration<double> Elapsed() const;
+  // The most a report was handed to the kernel after it was due: how far the stream fell behind its
+  // schedule, which tells a reader's loss from a machine too busy to keep the rate.
+  [[nodiscard]] std::chrono::duration<double> MostLate() const;
 
 private:
   void Run();
@@ -62,6 +65,7 @@ private:
   std::atomic<bool> FDone{false};
   std::chrono::steady_clock::time_point FStart;
   std::chrono::steady_clock::time_point FLast;
+  std::chrono::steady_clock::duration FMostLate{};
   std::thread FThread;
 };
 

@@ -107,7 +107,8 @@ TEST_F(Tester, ConsoleShowsEveryReportOfA1000PerSecondDeviceOnceInOrderByteExact
       ++Next;
     }
   }
-  std::printf("vm_console: rate=1000 sent=%u shown=%zu in_order=%u\n", Stream.Sent(), Shown, Next);
+  std::printf("vm_console: rate=1000 sent=%u shown=%zu in_order=%u stream_most_late_ms=%.1f\n", Stream.Sent(), Shown,
+              Next, Stream.MostLate().count() * 1000);
   EXPECT_EQ(Next, Count) << "reports shown in order before the first one missing or wrong";
   EXPECT_EQ(Shown, Count) << "every report once";
 }
