@@ -1,7 +1,10 @@
-// winapi/kernel32/ThreadContext.cpp - per-thread waits on poll(), APC queues and the thread registry.
+// winapi/kernel32/ThreadContext.cpp - per-thread waits on a futex or poll(), APC queues and the thread
+// registry.
 #include "winapi/kernel32/ThreadContext.h"
 
+#include <linux/futex.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -105,9 +108,19 @@ bool ThreadContext::QueueApc(PAPCFUNC function, ULONG_PTR parameter) {
 void ThreadContext::Wake() {
   // The thread itself is awake: it looks at its queue and sources before it next sleeps.
   if (CurrentThreadId() == threadId_) return;
-  uint64_t one = 1;
-  // A full counter already means "wake up"; nothing else can fail on an eventfd we own.
-  [[maybe_unused]] auto written = write(wakeFd_, &one, sizeof one);
+  switch (wakeState_.exchange(kWoken)) {
+    case kOnFutex:
+      syscall(SYS_futex, &wakeState_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+      break;
+    case kInPoll: {
+      uint64_t one = 1;
+      // A full counter already means "wake up"; nothing else can fail on an eventfd we own.
+      [[maybe_unused]] auto written = write(wakeFd_, &one, sizeof one);
+      break;
+    }
+    default:  // awake: it looks at its queue and sources before it sleeps again
+      break;
+  }
 }
 
 void ThreadContext::DrainWakeFd() {
@@ -158,13 +171,13 @@ DWORD ThreadContext::WaitLoop(std::optional<Clock::time_point> deadline, bool al
     int timeout = deadline ? MillisecondsUntil(*deadline) : -1;
     if (recheckMilliseconds != INFINITE && (timeout < 0 || timeout > int(recheckMilliseconds)))
       timeout = static_cast<int>(recheckMilliseconds);
-    PollOnce(timeout);
+    SleepOnce(timeout);
     if (alertable && RunApcs()) return WAIT_IO_COMPLETION;
     if (deadline && Clock::now() >= *deadline) return 0;
   }
 }
 
-void ThreadContext::PollOnce(int timeoutMs) {
+void ThreadContext::SleepOnce(int timeoutMs) {
   // The snapshot keeps every source, and so its fd, alive while poll looks at it, even if another
   // thread removes it meanwhile.
   std::vector<std::shared_ptr<PollSource>>& sources = pollSnapshot_;
@@ -172,21 +185,37 @@ void ThreadContext::PollOnce(int timeoutMs) {
     std::lock_guard lock(mutex_);
     sources.assign(sources_.begin(), sources_.end());
   }
+  const WakeState asleep = sources.empty() ? kOnFutex : kInPoll;
+  if (wakeState_.exchange(asleep) != kWoken) {
+    if (asleep == kOnFutex) {
+      timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+      // Returns at once when a wake-up changed the state since the exchange.
+      syscall(SYS_futex, &wakeState_, FUTEX_WAIT_PRIVATE, kOnFutex, timeoutMs < 0 ? nullptr : &timeout,
+              nullptr, 0);
+    } else {
+      Poll(sources, timeoutMs);
+    }
+  }
+  // Whatever woke the thread, the caller looks at its queue next; a wake-up that comes later finds it
+  // awake, or (in poll) leaves the wake fd readable for the next poll, which then returns at once.
+  wakeState_.exchange(kAwake);
+  // The snapshot must not keep sources alive beyond the wait; the storage stays.
+  sources.clear();
+}
+
+void ThreadContext::Poll(std::vector<std::shared_ptr<PollSource>>& sources, int timeoutMs) {
   std::vector<pollfd>& fds = pollFds_;
   fds.clear();
   fds.push_back(pollfd{wakeFd_, POLLIN, 0});
   for (const auto& source : sources) fds.push_back(pollfd{source->Fd(), source->Events(), 0});
 
   const int ready = poll(fds.data(), fds.size(), timeoutMs);
-  if (ready > 0) {  // else time is up, or a signal: the caller looks again
-    if (fds[0].revents) DrainWakeFd();
-    for (size_t i = 0; i < sources.size(); ++i) {
-      const short revents = fds[i + 1].revents;
-      if (revents && IsRegistered(*sources[i])) sources[i]->OnReady(revents);
-    }
+  if (ready <= 0) return;  // time is up, or a signal: the caller looks again
+  if (fds[0].revents) DrainWakeFd();
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const short revents = fds[i + 1].revents;
+    if (revents && IsRegistered(*sources[i])) sources[i]->OnReady(revents);
   }
-  // The snapshot must not keep sources alive beyond the wait; the storage stays.
-  sources.clear();
 }
 
 bool ThreadContext::RunApcs() {

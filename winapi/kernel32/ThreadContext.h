@@ -1,13 +1,19 @@
 // winapi/kernel32/ThreadContext.h - a thread's wait state: its APC queue, wake fd and poll sources.
 //
 // Internal to winapi/. Every thread that uses the wait or I/O services gets one context, made on first
-// use and ended when the thread exits. Its waits (Sleep, SleepEx, a synchronous read) poll one
-// per-thread wake fd plus the device fds that providers registered for the thread, so a pending device
-// read needs no thread of its own. Asynchronous procedure calls, user APCs and I/O completion routines
-// alike, are queued here from any thread and run only inside the owner's alertable waits.
+// use and ended when the thread exits. Its waits (Sleep, SleepEx, a synchronous read) sleep on a futex,
+// or, while providers have registered device fds for the thread, poll those fds and a per-thread wake
+// fd, so a pending device read needs no thread of its own. Asynchronous procedure calls, user APCs and
+// I/O completion routines alike, are queued here from any thread and run only inside the owner's
+// alertable waits.
+//
+// A wake-up costs a system call only when the thread sleeps: the thread says so in wakeState_ before
+// it sleeps and looks at that state again first, so one woken while awake just does not sleep.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -97,15 +103,22 @@ private:
     std::shared_ptr<IoRequest> completion;  // set for an I/O completion routine
   };
 
+  // wakeState_: awake, asleep (on the futex or in poll), or woken since it last looked.
+  enum WakeState : uint32_t { kAwake, kOnFutex, kInPoll, kWoken };
+
   DWORD WaitLoop(std::optional<Clock::time_point> deadline, bool alertable,
                  const std::function<bool()>* done, DWORD recheckMilliseconds);
-  void PollOnce(int timeoutMs);
+  // Sleeps until woken, a source is ready or the time is up (-1: no limit); returns at once when a
+  // wake-up came since the last sleep.
+  void SleepOnce(int timeoutMs);
+  void Poll(std::vector<std::shared_ptr<PollSource>>& sources, int timeoutMs);
   bool RunApcs();
   bool IsRegistered(const PollSource& source);
   void DrainWakeFd();
 
   const DWORD threadId_;
   int wakeFd_ = -1;
+  std::atomic<uint32_t> wakeState_{kAwake};
   mutable std::mutex mutex_;
   bool ended_ = false;
   std::vector<Apc> apcs_;  // oldest first; a vector keeps its storage, so queuing allocates nothing
