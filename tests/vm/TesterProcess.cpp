@@ -68,6 +68,9 @@ void TTesterProcess::ReadOutput(int Out, int Err) {
       FPartial.erase(0, Start);
       FChanged.notify_all();
     }
+    // The program under test shares the guest's one processor: reading its output in batches keeps
+    // this thread from waking at every line it writes, and the pipe holds far more than this pause.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::lock_guard Lock(FLock);
   if (!FPartial.empty()) FLines.push_back(FPartial);

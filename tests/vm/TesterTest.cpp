@@ -78,39 +78,56 @@ bool WarmUp(TTesterProcess& Tester, uhid::Device& Device) {
 
 class Tester : public testing::Test {};
 
+// How the numbered reports 0 .. Count-1 were shown: how many of them in order before the first one
+// missing or wrong (with what was shown in its place), and how many lines showed one of them.
+struct TShownRun {
+  uint32_t InOrder = 0;
+  size_t Shown = 0;
+  std::string FirstWrong;
+};
+
+TShownRun ShownRun(const std::vector<std::string>& Lines, uint32_t Count) {
+  TShownRun Run;
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    const long Number = ShownNumber(Lines[I]);
+    if (Number < 0 || Number >= static_cast<long>(Count)) continue;
+    ++Run.Shown;
+    if (!Run.FirstWrong.empty()) continue;
+    const std::vector<uint8_t> Expected = uhid::NumberedReport(Run.InOrder, kReportBytes);
+    const std::string Hex = I + 1 < Lines.size() ? Lines[I + 1] : "";
+    if (Lines[I] == Shown(Expected) && Hex == "Buffer (hex): " + vm_test::Hex(Expected))
+      ++Run.InOrder;
+    else
+      Run.FirstWrong = Lines[I] + "\n" + Hex;
+  }
+  return Run;
+}
+
+// The device keeps its own clock, as a real one does: a session that falls behind it loses reports
+// from its ring of 32.
 TEST_F(Tester, ConsoleShowsEveryReportOfA1000PerSecondDeviceOnceInOrderByteExact) {
+  constexpr uint32_t Count = 1000;
   uhid::Device Device(WatchedSpec());
-  TTesterProcess Session({kTester, "--console", "--seconds", "25"});
+  TTesterProcess Session({kTester, "--console", "--seconds", "300"});
   ASSERT_TRUE(WaitUntilReading(Session, Device)) << Session.Errors();
   ASSERT_TRUE(WarmUp(Session, Device)) << Session.Errors();
 
-  constexpr uint32_t Count = 1000;
   uhid::InputStream Stream(Device, [](uint32_t Sequence) { return uhid::NumberedReport(Sequence, kReportBytes); }, 1000,
-                           Count);
+                           Count, /*OwnClock=*/true);
   ASSERT_TRUE(Stream.WaitDone(30s));
   EXPECT_EQ(Stream.Sent(), Count);
+  // The ring keeps the newest reports: the last one is shown unless the session stopped reading.
+  const std::string Last = Shown(uhid::NumberedReport(Count - 1, kReportBytes));
+  Session.WaitForLine([&](const std::string& L) { return L == Last; }, 0, 30s);
+  Session.Interrupt();
   EXPECT_EQ(Session.WaitExit(60s), 0) << Session.Errors();
 
-  const std::vector<std::string> Lines = Session.Lines();
-  uint32_t Next = 0;
-  size_t Shown = 0;
-  for (size_t I = 0; I < Lines.size(); ++I) {
-    if (ShownNumber(Lines[I]) < 0) continue;
-    ++Shown;
-    if (Next < Count) {
-      const std::vector<uint8_t> Expected = uhid::NumberedReport(Next, kReportBytes);
-      if (Lines[I] != vm_test::Shown(Expected) || I + 1 >= Lines.size() || Lines[I + 1] != "Buffer (hex): " + Hex(Expected)) {
-        ADD_FAILURE() << "expected report " << Next << ", the session shows:\n" << Lines[I] << "\n"
-                      << (I + 1 < Lines.size() ? Lines[I + 1] : "");
-        break;
-      }
-      ++Next;
-    }
-  }
-  std::printf("vm_console: rate=1000 sent=%u shown=%zu in_order=%u stream_most_late_ms=%.1f\n", Stream.Sent(), Shown,
-              Next, Stream.MostLate().count() * 1000);
-  EXPECT_EQ(Next, Count) << "reports shown in order before the first one missing or wrong";
-  EXPECT_EQ(Shown, Count) << "every report once";
+  const TShownRun Run = ShownRun(Session.Lines(), Count);
+  std::printf("vm_console: rate=1000 sent=%u shown=%zu in_order=%u device_most_late_ms=%.1f\n", Stream.Sent(),
+              Run.Shown, Run.InOrder, std::chrono::duration<double, std::milli>(Stream.MostLate()).count());
+  EXPECT_EQ(Run.InOrder, Count) << "reports shown in order before the first one missing or wrong; in its place:\n"
+                                << Run.FirstWrong;
+  EXPECT_EQ(Run.Shown, Count) << "every report once";
 }
 
 // The console session cannot press "4. ReadBuffer" again: after the watched device came back it is
