@@ -10,7 +10,7 @@
 //     and stays blocked until the handler has returned (so the handler sees a stable buffer, as with
 //     Synchronize);
 //   - the main thread waits for a hand-over, runs the handler and releases the reader.
-// Every wait is a futex (TFutexEvent) that costs a system call only when its thread really sleeps.
+// Every wait is a futex (rtl::TFutexEvent) that costs a system call only when its thread really sleeps.
 // Nothing allocates after Start.
 #pragma once
 
@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/FutexEvent.h"
+#include "rtl/FutexEvent.h"
 
 namespace bench {
 
@@ -63,9 +63,9 @@ private:
   std::atomic<uint64_t> FDropped = 0;
 
   std::vector<uint8_t> FReport;  // the reader's buffer, which the handler sees
-  TFutexEvent FRingFilled;       // generator -> reader: a report was put
-  TFutexEvent FHandedOver;       // reader -> main thread: FReport holds a report
-  TFutexEvent FHandled;          // main thread -> reader: the handler has returned
+  rtl::TFutexEvent FRingFilled;       // generator -> reader: a report was put
+  rtl::TFutexEvent FHandedOver;       // reader -> main thread: FReport holds a report
+  rtl::TFutexEvent FHandled;          // main thread -> reader: the handler has returned
   std::atomic<bool> FStopping = false;
   std::thread FReader;
 };

@@ -11,6 +11,16 @@
 #include "rtl/SyncQueue.h"
 #include "rtl/Thread.h"
 
+#ifndef _WIN32
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "rtl/FutexEvent.h"
+#endif
+
 namespace {
 
 // One call handed to the main thread. It lives on the stack of the thread that waits for it, which
@@ -23,7 +33,8 @@ struct TSyncRequest {
   bool Done = false;  // under the queue's lock
   std::condition_variable DoneSignal;
 #else
-  std::atomic<int> Done{0};  // an int: the futex waits on it as it is
+  static constexpr uint32_t kPending = 0, kSleeping = 1, kDone = 2;
+  std::atomic<uint32_t> Done{kPending};  // a futex word: the waiting thread sleeps on it
 #endif
   TSyncRequest* Next = nullptr;
 };
@@ -31,6 +42,9 @@ struct TSyncRequest {
 struct TSyncQueue {
   std::mutex Lock;
   std::condition_variable MainSignal;  // a call was queued, or a thread finished
+#ifndef _WIN32
+  rtl::TFutexEvent CallQueued;  // CheckSynchronize's wait: a futex call only when it sleeps
+#endif
   TSyncRequest* Head = nullptr;
   TSyncRequest* Tail = nullptr;
 };
@@ -87,6 +101,9 @@ void Enqueue(TSyncRequest& Request) {
     Q.Tail = &Request;
   }
   Q.MainSignal.notify_all();
+#ifndef _WIN32
+  Q.CallQueued.Post();
+#endif
   WakeMainThread();
 }
 
@@ -105,6 +122,28 @@ std::size_t QueuedCount(const TSyncQueue& Q) {
   return Count;
 }
 
+// The calls queued now, once one is there or TimeoutMs has passed.
+std::size_t WaitForCalls(TSyncQueue& Q, int TimeoutMs) {
+#ifdef _WIN32
+  std::unique_lock Guard(Q.Lock);
+  if (TimeoutMs > 0)
+    Q.MainSignal.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&Q] { return Q.Head != nullptr; });
+  return QueuedCount(Q);
+#else
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (;;) {
+    {
+      std::lock_guard Guard(Q.Lock);
+      if (Q.Head) return QueuedCount(Q);
+    }
+    const auto Left = Deadline - std::chrono::steady_clock::now();
+    if (Left <= std::chrono::steady_clock::duration::zero()) return 0;
+    // A post left by a call that already ran only makes this look once more.
+    Q.CallQueued.Wait(Left);
+  }
+#endif
+}
+
 // Releases the thread that waits for the request, which may vanish from then on.
 void MarkDone(TSyncRequest& Request) {
 #ifdef _WIN32
@@ -115,10 +154,12 @@ void MarkDone(TSyncRequest& Request) {
   Request.Done = true;
   Request.DoneSignal.notify_one();
 #else
-  // No lock held across the wake-up: the waiting thread wakes once and runs. The futex wake uses
-  // only the address, never the request's memory, which may be gone once Done is set.
-  Request.Done.store(1, std::memory_order_release);
-  Request.Done.notify_one();
+  // No lock held across the wake-up, and no system call unless the thread sleeps already: the waiting
+  // thread wakes once and runs. The futex wake uses only the address, never the request's memory,
+  // which may be gone once Done is set; a stray wake-up of a later futex there only makes its waiter
+  // look again.
+  if (Request.Done.exchange(TSyncRequest::kDone, std::memory_order_acq_rel) == TSyncRequest::kSleeping)
+    syscall(SYS_futex, &Request.Done, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 #endif
 }
 
@@ -127,7 +168,10 @@ void WaitDone(TSyncRequest& Request) {
   std::unique_lock Guard(Queue().Lock);
   Request.DoneSignal.wait(Guard, [&Request] { return Request.Done; });
 #else
-  while (Request.Done.load(std::memory_order_acquire) == 0) Request.Done.wait(0, std::memory_order_acquire);
+  uint32_t State = TSyncRequest::kPending;
+  if (!Request.Done.compare_exchange_strong(State, TSyncRequest::kSleeping, std::memory_order_acquire)) return;
+  while (Request.Done.load(std::memory_order_acquire) != TSyncRequest::kDone)
+    syscall(SYS_futex, &Request.Done, FUTEX_WAIT_PRIVATE, TSyncRequest::kSleeping, nullptr, nullptr, 0);
 #endif
 }
 
@@ -155,13 +199,7 @@ bool CheckSynchronize(int TimeoutMs) {
   // Cleared before the queue is taken: a call queued after this point sends a new wake-up.
   WakeHook().Pending = false;
   TSyncQueue& Q = Queue();
-  std::size_t Count = 0;
-  {
-    std::unique_lock Guard(Q.Lock);
-    if (TimeoutMs > 0)
-      Q.MainSignal.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&Q] { return Q.Head != nullptr; });
-    Count = QueuedCount(Q);
-  }
+  const std::size_t Count = WaitForCalls(Q, TimeoutMs);
   if (Count == 0) return false;
   // The calls queued now, in order, each taken off the queue only when it runs: a call that waits
   // for another thread (WaitFor) serves the queue meanwhile, and so must find the calls queued

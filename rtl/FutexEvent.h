@@ -1,4 +1,4 @@
-// bench/FutexEvent.h - an auto-reset event for one waiting thread, on a bare Linux futex.
+// rtl/FutexEvent.h - an auto-reset event for one waiting thread, on a bare Linux futex.
 //
 // The cheapest sound way for one thread to sleep until another says so: Post is one atomic exchange,
 // and a system call only when the waiter is asleep; Wait returns at once when a post is already
@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace bench {
+namespace rtl {
 
 class TFutexEvent {
 public:
@@ -65,4 +65,4 @@ private:
   std::atomic<uint32_t> FState{kClear};
 };
 
-}  // namespace bench
+}  // namespace rtl
