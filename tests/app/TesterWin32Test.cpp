@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <string>
@@ -215,6 +216,11 @@ TEST(TesterWindow, TheFourStepsWithoutTheWatchedDeviceThenCloseWithExitCode0) {
     Lines.push_back(Rest.substr(0, Break));
   Lines.push_back(Rest);
   SCOPED_TRACE("log: " + testing::PrintToString(Lines));
+  // A device change of the system while the steps run (Wine's own HID devices come up late on a busy
+  // machine) runs the hooked handler once more, which logs another check-out: not a step's line.
+  const std::wstring CheckedOut = L"I: KLVCheckOutByID: false";
+  if (const auto First = std::find(Lines.begin(), Lines.end(), CheckedOut); First != Lines.end())
+    Lines.erase(std::remove(First + 1, Lines.end(), CheckedOut), Lines.end());
 
   ASSERT_GE(Lines.size(), 7u);
   EXPECT_EQ(Lines[0], L"I: BtnCreateClick");
