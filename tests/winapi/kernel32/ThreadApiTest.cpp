@@ -1,5 +1,6 @@
 // tests/winapi/kernel32/ThreadApiTest.cpp - alertable waits, APCs and thread handles.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,37 @@ TEST_F(ThreadApi, AlertableSleepRunsAnApcQueuedFromAnotherThread) {
   EXPECT_EQ(apcRuns, 1);
   EXPECT_EQ(apcParameter, 42u);
   EXPECT_EQ(apcThread, target);
+}
+
+// Each APC is queued while the thread either sleeps or is on its way to sleep again: a wake-up that
+// came while it was awake must still end its next wait, or the wait times out here.
+TEST_F(ThreadApi, NoWakeUpIsLostWhetherTheThreadSleepsOrIsAwake) {
+  constexpr int kRounds = 20000;
+  const DWORD target = GetCurrentThreadId();
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    HANDLE thread = OpenThread(THREAD_SET_CONTEXT, FALSE, target);
+    for (int round = 1; round <= kRounds && !stop; ++round) {
+      // Waits of varying length after the last APC ran put the next one at every point of the
+      // thread's way back to sleep.
+      for (std::atomic<int> spin = round % 64 * 16; spin.fetch_sub(1, std::memory_order_relaxed) > 0;) {
+      }
+      QueueUserAPC(CountingApc, thread, static_cast<ULONG_PTR>(round));
+      while (apcRuns < round && !stop) std::this_thread::yield();
+    }
+    CloseHandle(thread);
+  });
+  // A lost wake-up leaves the thread asleep until its wait's time is up: the APC then runs late.
+  int lateWakeUps = 0;
+  while (apcRuns < kRounds && lateWakeUps == 0) {
+    const auto start = std::chrono::steady_clock::now();
+    SleepEx(5000, TRUE);
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(4500)) ++lateWakeUps;
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(lateWakeUps, 0) << "a queued APC did not end the wait; " << apcRuns << " ran";
+  EXPECT_EQ(apcRuns, kRounds);
 }
 
 TEST_F(ThreadApi, NonAlertableWaitsLeaveApcsQueued) {
