@@ -12,12 +12,6 @@
 #include "rtl/Thread.h"
 
 #ifndef _WIN32
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cstdint>
-
 #include "rtl/FutexEvent.h"
 #endif
 
@@ -33,8 +27,7 @@ struct TSyncRequest {
   bool Done = false;  // under the queue's lock
   std::condition_variable DoneSignal;
 #else
-  static constexpr uint32_t kPending = 0, kSleeping = 1, kDone = 2;
-  std::atomic<uint32_t> Done{kPending};  // a futex word: the waiting thread sleeps on it
+  rtl::TFutexEvent Done;  // a futex call only when the waiting thread sleeps
 #endif
   TSyncRequest* Next = nullptr;
 };
@@ -155,11 +148,10 @@ void MarkDone(TSyncRequest& Request) {
   Request.DoneSignal.notify_one();
 #else
   // No lock held across the wake-up, and no system call unless the thread sleeps already: the waiting
-  // thread wakes once and runs. The futex wake uses only the address, never the request's memory,
-  // which may be gone once Done is set; a stray wake-up of a later futex there only makes its waiter
-  // look again.
-  if (Request.Done.exchange(TSyncRequest::kDone, std::memory_order_acq_rel) == TSyncRequest::kSleeping)
-    syscall(SYS_futex, &Request.Done, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  // thread wakes once and runs. The post's futex wake uses only the address, never the request's
+  // memory, which may be gone once the post is seen; a stray wake-up of a later futex there only
+  // makes its waiter look again.
+  Request.Done.Post();
 #endif
 }
 
@@ -168,10 +160,7 @@ void WaitDone(TSyncRequest& Request) {
   std::unique_lock Guard(Queue().Lock);
   Request.DoneSignal.wait(Guard, [&Request] { return Request.Done; });
 #else
-  uint32_t State = TSyncRequest::kPending;
-  if (!Request.Done.compare_exchange_strong(State, TSyncRequest::kSleeping, std::memory_order_acquire)) return;
-  while (Request.Done.load(std::memory_order_acquire) != TSyncRequest::kDone)
-    syscall(SYS_futex, &Request.Done, FUTEX_WAIT_PRIVATE, TSyncRequest::kSleeping, nullptr, nullptr, 0);
+  Request.Done.Wait();
 #endif
 }
 

@@ -151,11 +151,12 @@ void InputPump::Run() {
       nextDrain.reset();
     }
     if (!nextDrain && AnyLeftToDrains()) {
-      if (Clock::now() - lastDrain > kMaxDrainInterval) {  // a new run of drains
+      const Clock::time_point now = Clock::now();
+      if (now - lastDrain > kMaxDrainInterval) {  // a new run of drains
         interval = kMinDrainInterval;
-        lastDrain = Clock::now();
+        lastDrain = now;
       }
-      nextDrain = Clock::now() + interval;
+      nextDrain = now + interval;
     }
   }
 }
