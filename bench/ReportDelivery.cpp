@@ -7,12 +7,14 @@
 // thread's overlapped read, Synchronize, and the handler on this (the main) thread, which runs
 // CheckSynchronize in a loop as a message loop would.
 //
-// Right after each case, the same generator with the same pacing feeds the floor
-// (bench/FloorDelivery.h): a preallocated ring, a reader thread and a main thread that hand each
-// report over on bare futexes, with the read path's contract (the reader stays blocked until the
-// handler has returned) and the same handler. What the read path costs beyond the floor is the
-// library's own overhead; ratio_cpu compares the two within one run, so it holds on a shared machine
-// where absolute figures wander.
+// The same generator with the same pacing also feeds the floor (bench/FloorDelivery.h): a
+// preallocated ring, a reader thread and a main thread that hand each report over on bare futexes,
+// with the read path's contract (the reader stays blocked until the handler has returned) and the
+// same handler. What the read path costs beyond the floor is the library's own overhead; ratio_cpu
+// compares the two within one run, so it holds on a shared machine where absolute figures wander.
+// Each case runs in rounds that take turns between the two paths, each going first in every other
+// round: how the scheduler happens to place three threads on a few processors moves the CPU cost of
+// a hand-over by a quarter from one second to the next, and turns spread that over both paths.
 //
 // Cases:
 //   rate=max   the read path's own ceiling. A generator that simply floods overruns the driver's ring
@@ -24,8 +26,8 @@
 //              paced cases.
 //   rate=1000, rate=8000   the generator paced to that many reports per second (absolute deadlines).
 //
-// Figures of one case (the window runs from the generator's start until the last report has arrived,
-// or half a second after sending stopped when some never arrive):
+// Figures of one case, summed over its rounds (a round's window runs from the generator's start until
+// the last report has arrived, or half a second after sending stopped when some never arrive):
 //   delivered_per_s     reports that reached the handler, per second of the window
 //   lost                reports sent but never delivered (gaps in the sequence included)
 //   p50_us/p99_us/max_us  send time (in the payload) to the handler, microseconds
@@ -39,10 +41,11 @@
 //   floor_delivered_per_s, floor_p99_us, floor_cpu_us_per_report   the same for the floor
 //   ratio_cpu           cpu_us_per_report / floor_cpu_us_per_report
 // A comment line before each result splits the library's allocations by thread, gives the main
-// thread's CPU for both paths, and the floor's losses.
+// thread's CPU and the process's context switches per report for both paths, and the floor's losses.
 //
-// Usage: report_delivery [--seconds N] [--sleep-ms N]
+// Usage: report_delivery [--seconds N] [--rounds N] [--sleep-ms N]
 //   --seconds    each case's sending time, for each path (default 3)
+//   --rounds     the turns each case's time is cut into (default 4)
 //   --sleep-ms   the read thread's wait slice, ThreadSleepTime (default the controller's). A report
 //                must wake the thread at once whatever the slice; a long slice shows any wake-up
 //                that is missed as a stall of that length.
@@ -55,6 +58,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <functional>
 #include <span>
 #include <string>
@@ -78,6 +82,13 @@ constexpr uint64_t kRefillBelow = 128;   // rate=max: next burst once no more th
 constexpr double kMaxTrackedPerSecond = 2'000'000;  // rate=max: sequence numbers tracked per second
 constexpr auto kDrainLimit = 500ms;      // how long to wait for stragglers after sending stops
 constexpr size_t kReportLength = 65;     // the device's InputReportByteLength
+
+// Context switches of the whole process so far, voluntary ones (a thread went to sleep) and not.
+uint64_t ContextSwitches() {
+  rusage Usage{};
+  getrusage(RUSAGE_SELF, &Usage);
+  return static_cast<uint64_t>(Usage.ru_nvcsw) + static_cast<uint64_t>(Usage.ru_nivcsw);
+}
 
 double CpuSeconds(clockid_t Clock) {
   timespec Time{};
@@ -135,11 +146,7 @@ public:
     return static_cast<uint64_t>(std::count(FSeen.begin(), FSeen.begin() + static_cast<ptrdiff_t>(Tracked), 0));
   }
 
-  std::vector<uint32_t> SortedLatencies() const {
-    std::vector<uint32_t> Sorted = FLatencyNs;
-    std::sort(Sorted.begin(), Sorted.end());
-    return Sorted;
-  }
+  const std::vector<uint32_t>& Latencies() const { return FLatencyNs; }
 
   uint64_t Delivered = 0, Undecodable = 0, Duplicates = 0, Untracked = 0;
   Clock::time_point LastDelivery;
@@ -150,7 +157,7 @@ private:
 };
 
 // Nearest-rank percentile of sorted latencies, in microseconds.
-double PercentileUs(const std::vector<uint32_t>& Sorted, double P) {
+double SortedPercentileUs(const std::vector<uint32_t>& Sorted, double P) {
   if (Sorted.empty()) return 0;
   const auto Rank = static_cast<size_t>(std::ceil(P * static_cast<double>(Sorted.size())));
   return Sorted[std::clamp<size_t>(Rank, 1, Sorted.size()) - 1] / 1000.0;
@@ -169,20 +176,38 @@ struct TDeliveryPath {
   std::function<void(int TimeoutMs)> Pump;
 };
 
+// What one path did in a case: sums over its rounds, and the figures made from them.
 struct TCaseResult {
   uint64_t Sent = 0, Delivered = 0, Lost = 0, Gaps = 0, Duplicates = 0, Undecodable = 0, Untracked = 0;
-  double WindowS = 0, CpuUsPerReport = 0, MainCpuUsPerReport = 0;
-  double P50Us = 0, P99Us = 0, MaxUs = 0;
-  double PerReport = 0;  // 1 / Delivered, 0 when nothing arrived
+  uint64_t Switches = 0;
+  double WindowS = 0, CpuS = 0, MainCpuS = 0;
   // Library allocations by slot, and the benchmark's own that were kept out.
   uint64_t LibAllocs = 0, MainAllocs = 0, ReadAllocs = 0, GeneratorAllocs = 0, ExcludedAllocs = 0;
+  uint64_t FloorDropped = 0;        // the floor's ring overflows
+  std::vector<uint32_t> LatencyNs;  // of every round, sorted by Finish
+
+  void Add(TCaseResult Round) {
+    Sent += Round.Sent, Delivered += Round.Delivered, Lost += Round.Lost, Gaps += Round.Gaps;
+    Duplicates += Round.Duplicates, Undecodable += Round.Undecodable, Untracked += Round.Untracked;
+    Switches += Round.Switches, WindowS += Round.WindowS, CpuS += Round.CpuS, MainCpuS += Round.MainCpuS;
+    LibAllocs += Round.LibAllocs, MainAllocs += Round.MainAllocs, ReadAllocs += Round.ReadAllocs;
+    GeneratorAllocs += Round.GeneratorAllocs, ExcludedAllocs += Round.ExcludedAllocs;
+    FloorDropped += Round.FloorDropped;
+    LatencyNs.insert(LatencyNs.end(), Round.LatencyNs.begin(), Round.LatencyNs.end());
+  }
+  void Finish() { std::sort(LatencyNs.begin(), LatencyNs.end()); }
 
   double DeliveredPerS() const { return WindowS > 0 ? static_cast<double>(Delivered) / WindowS : 0.0; }
-  double PerDelivered(uint64_t Count) const { return static_cast<double>(Count) * PerReport; }
+  double PerDelivered(double Count) const { return Delivered > 0 ? Count / static_cast<double>(Delivered) : 0.0; }
+  double CpuUsPerReport() const { return PerDelivered(CpuS * 1e6); }
+  double MainCpuUsPerReport() const { return PerDelivered(MainCpuS * 1e6); }
+  double PercentileUs(double P) const { return SortedPercentileUs(LatencyNs, P); }
+  double MaxUs() const { return LatencyNs.empty() ? 0.0 : LatencyNs.back() / 1000.0; }
 };
 
-TCaseResult RunCase(const TDeliveryPath& Path, TReceiver& R, const TThreadSlots& Slots, double Rate,
-                    double Seconds) {
+// One round of one path: the generator runs for Seconds, then the stragglers are waited for.
+TCaseResult RunRound(const TDeliveryPath& Path, TReceiver& R, const TThreadSlots& Slots, double Rate,
+                     double Seconds) {
   const bool Max = Rate <= 0;
   const auto Capacity = static_cast<size_t>(Max ? Seconds * kMaxTrackedPerSecond : Rate * Seconds * 1.05 + 1024);
   R.Prepare(Capacity);
@@ -192,6 +217,7 @@ TCaseResult RunCase(const TDeliveryPath& Path, TReceiver& R, const TThreadSlots&
 
   const double Cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   const double MainCpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const uint64_t Switches0 = ContextSwitches();
   const Clock::time_point Start = Clock::now();
   const Clock::time_point End = Start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Seconds));
   bench::StartCounting();
@@ -212,8 +238,9 @@ TCaseResult RunCase(const TDeliveryPath& Path, TReceiver& R, const TThreadSlots&
 
   bench::StopCounting();
   TCaseResult Result;
-  const double Cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - Cpu0;
-  const double MainCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - MainCpu0;
+  Result.CpuS = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - Cpu0;
+  Result.MainCpuS = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - MainCpu0;
+  Result.Switches = ContextSwitches() - Switches0;
   const Clock::time_point WindowEnd = R.Delivered > 0 ? R.LastDelivery : Clock::now();
   Result.WindowS = std::chrono::duration<double>(WindowEnd - Start).count();
 
@@ -230,47 +257,44 @@ TCaseResult RunCase(const TDeliveryPath& Path, TReceiver& R, const TThreadSlots&
   Result.Untracked = R.Untracked;
   Result.Gaps = R.Missing(Sent);
   Result.Lost = Sent > R.Delivered - R.Duplicates ? Sent - (R.Delivered - R.Duplicates) : 0;
-  const std::vector<uint32_t> Sorted = R.SortedLatencies();
-  Result.P50Us = PercentileUs(Sorted, 0.50);
-  Result.P99Us = PercentileUs(Sorted, 0.99);
-  Result.MaxUs = Sorted.empty() ? 0.0 : Sorted.back() / 1000.0;
-  Result.PerReport = R.Delivered > 0 ? 1.0 / static_cast<double>(R.Delivered) : 0;
-  Result.CpuUsPerReport = Cpu * 1e6 * Result.PerReport;
-  Result.MainCpuUsPerReport = MainCpu * 1e6 * Result.PerReport;
+  Result.LatencyNs = R.Latencies();
   return Result;
 }
 
-// The floor for one case: a fresh ring and reader, started before the case's window opens.
-TCaseResult RunFloorCase(TReceiver& R, const TThreadSlots& Slots, double Rate, double Seconds, uint64_t& Dropped) {
+// One round of the floor: a fresh ring and reader, started before the round's window opens.
+TCaseResult RunFloorRound(TReceiver& R, const TThreadSlots& Slots, double Rate, double Seconds) {
   bench::TFloorDelivery Floor(kReportLength, kReadRing);
   Floor.Start([&R](uint8_t ReportID, const uint8_t* Data, uint16_t Size) { R.Received(ReportID, Data, Size); });
   const TDeliveryPath Path{[&Floor](std::span<const uint8_t> Report) { Floor.Put(Report); },
                            [&Floor](int TimeoutMs) { Floor.Serve(TimeoutMs); }};
-  TCaseResult Result = RunCase(Path, R, Slots, Rate, Seconds);
-  Dropped = Floor.Dropped();
+  TCaseResult Result = RunRound(Path, R, Slots, Rate, Seconds);
+  Result.FloorDropped = Floor.Dropped();
   return Result;
 }
 
-void Print(const std::string& Name, const TCaseResult& Ours, const TCaseResult& Floor, uint64_t FloorDropped) {
+void Print(const std::string& Name, int Rounds, const TCaseResult& Ours, const TCaseResult& Floor) {
   const auto U = [](uint64_t Value) { return static_cast<unsigned long long>(Value); };
+  const auto D = [](uint64_t Value) { return static_cast<double>(Value); };
   const uint64_t OtherAllocs = Ours.LibAllocs - Ours.MainAllocs - Ours.ReadAllocs - Ours.GeneratorAllocs;
-  std::printf("# rate=%s: sent=%llu delivered=%llu gaps=%llu duplicates=%llu undecodable=%llu untracked=%llu "
-              "window_s=%.3f main_thread_cpu_us_per_report=%.2f lib_allocs_per_report: main_thread=%.3f "
-              "read_thread=%.3f generator_thread=%.3f other=%.3f excluded_bench_allocs_per_report=%.3f; "
-              "floor: sent=%llu delivered=%llu lost=%llu dropped=%llu main_thread_cpu_us_per_report=%.2f "
-              "allocs_per_report=%.3f\n",
-              Name.c_str(), U(Ours.Sent), U(Ours.Delivered), U(Ours.Gaps), U(Ours.Duplicates), U(Ours.Undecodable),
-              U(Ours.Untracked), Ours.WindowS, Ours.MainCpuUsPerReport, Ours.PerDelivered(Ours.MainAllocs),
-              Ours.PerDelivered(Ours.ReadAllocs), Ours.PerDelivered(Ours.GeneratorAllocs),
-              Ours.PerDelivered(OtherAllocs), Ours.PerDelivered(Ours.ExcludedAllocs), U(Floor.Sent),
-              U(Floor.Delivered), U(Floor.Lost), U(FloorDropped), Floor.MainCpuUsPerReport,
-              Floor.PerDelivered(Floor.LibAllocs));
+  std::printf("# rate=%s: rounds=%d sent=%llu delivered=%llu gaps=%llu duplicates=%llu undecodable=%llu "
+              "untracked=%llu window_s=%.3f main_thread_cpu_us_per_report=%.2f switches_per_report=%.2f "
+              "lib_allocs_per_report: main_thread=%.3f read_thread=%.3f generator_thread=%.3f other=%.3f "
+              "excluded_bench_allocs_per_report=%.3f; floor: sent=%llu delivered=%llu lost=%llu dropped=%llu "
+              "main_thread_cpu_us_per_report=%.2f switches_per_report=%.2f allocs_per_report=%.3f\n",
+              Name.c_str(), Rounds, U(Ours.Sent), U(Ours.Delivered), U(Ours.Gaps), U(Ours.Duplicates),
+              U(Ours.Undecodable), U(Ours.Untracked), Ours.WindowS, Ours.MainCpuUsPerReport(),
+              Ours.PerDelivered(D(Ours.Switches)), Ours.PerDelivered(D(Ours.MainAllocs)),
+              Ours.PerDelivered(D(Ours.ReadAllocs)), Ours.PerDelivered(D(Ours.GeneratorAllocs)),
+              Ours.PerDelivered(D(OtherAllocs)), Ours.PerDelivered(D(Ours.ExcludedAllocs)), U(Floor.Sent),
+              U(Floor.Delivered), U(Floor.Lost), U(Floor.FloorDropped), Floor.MainCpuUsPerReport(),
+              Floor.PerDelivered(D(Floor.Switches)), Floor.PerDelivered(D(Floor.LibAllocs)));
   std::printf("report_delivery: rate=%s delivered_per_s=%.1f lost=%llu p50_us=%.1f p99_us=%.1f max_us=%.1f "
               "cpu_us_per_report=%.2f lib_allocs_per_report=%.3f floor_delivered_per_s=%.1f floor_p99_us=%.1f "
               "floor_cpu_us_per_report=%.2f ratio_cpu=%.2f\n",
-              Name.c_str(), Ours.DeliveredPerS(), U(Ours.Lost), Ours.P50Us, Ours.P99Us, Ours.MaxUs,
-              Ours.CpuUsPerReport, Ours.PerDelivered(Ours.LibAllocs), Floor.DeliveredPerS(), Floor.P99Us,
-              Floor.CpuUsPerReport, Floor.CpuUsPerReport > 0 ? Ours.CpuUsPerReport / Floor.CpuUsPerReport : 0.0);
+              Name.c_str(), Ours.DeliveredPerS(), U(Ours.Lost), Ours.PercentileUs(0.50), Ours.PercentileUs(0.99),
+              Ours.MaxUs(), Ours.CpuUsPerReport(), Ours.PerDelivered(D(Ours.LibAllocs)), Floor.DeliveredPerS(),
+              Floor.PercentileUs(0.99), Floor.CpuUsPerReport(),
+              Floor.CpuUsPerReport() > 0 ? Ours.CpuUsPerReport() / Floor.CpuUsPerReport() : 0.0);
   std::fflush(stdout);
 }
 
@@ -286,7 +310,7 @@ bool PumpUntil(TDone Done, std::chrono::milliseconds Deadline = 10s) {
 }
 
 int Usage(const char* Program) {
-  std::fprintf(stderr, "usage: %s [--seconds N] [--sleep-ms N]\n", Program);
+  std::fprintf(stderr, "usage: %s [--seconds N] [--rounds N] [--sleep-ms N]\n", Program);
   return 2;
 }
 
@@ -294,6 +318,7 @@ int Usage(const char* Program) {
 
 int main(int argc, char** argv) {
   double Seconds = 3;
+  int Rounds = 4;
   long SleepMs = 0;  // 0: the controller's default
   for (int I = 1; I < argc; ++I) {
     const std::string Arg = argv[I];
@@ -301,6 +326,11 @@ int main(int argc, char** argv) {
       char* Rest = nullptr;
       Seconds = std::strtod(argv[++I], &Rest);
       if (*Rest != '\0' || !(Seconds > 0) || Seconds > 3600) return Usage(argv[0]);
+    } else if (Arg == "--rounds" && I + 1 < argc) {
+      char* Rest = nullptr;
+      const long Value = std::strtol(argv[++I], &Rest, 10);
+      if (*Rest != '\0' || Value < 1 || Value > 100) return Usage(argv[0]);
+      Rounds = static_cast<int>(Value);
     } else if (Arg == "--sleep-ms" && I + 1 < argc) {
       char* Rest = nullptr;
       SleepMs = std::strtol(argv[++I], &Rest, 10);
@@ -346,11 +376,19 @@ int main(int argc, char** argv) {
 
   const TDeliveryPath ReadPath{[Id](std::span<const uint8_t> Report) { sim::Bus::Instance().SendInput(Id, Report); },
                                [](int TimeoutMs) { CheckSynchronize(TimeoutMs); }};
+  const double RoundSeconds = Seconds / Rounds;
   for (const double Rate : {0.0, 1000.0, 8000.0}) {
-    const TCaseResult Ours = RunCase(ReadPath, R, Slots, Rate, Seconds);
-    uint64_t FloorDropped = 0;
-    const TCaseResult Floor = RunFloorCase(R, Slots, Rate, Seconds, FloorDropped);
-    Print(Rate <= 0 ? "max" : std::to_string(static_cast<long>(Rate)), Ours, Floor, FloorDropped);
+    TCaseResult Ours, Floor;
+    for (int Round = 0; Round < Rounds; ++Round) {
+      // Each path goes first in every other round, so that neither always meets the machine as the
+      // other left it.
+      if (Round % 2 == 0) Ours.Add(RunRound(ReadPath, R, Slots, Rate, RoundSeconds));
+      Floor.Add(RunFloorRound(R, Slots, Rate, RoundSeconds));
+      if (Round % 2 == 1) Ours.Add(RunRound(ReadPath, R, Slots, Rate, RoundSeconds));
+    }
+    Ours.Finish();
+    Floor.Finish();
+    Print(Rate <= 0 ? "max" : std::to_string(static_cast<long>(Rate)), Rounds, Ours, Floor);
   }
 
   Dev->SetOnData(nullptr);

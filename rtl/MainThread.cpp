@@ -40,11 +40,14 @@ struct TSyncQueue {
 #endif
   TSyncRequest* Head = nullptr;
   TSyncRequest* Tail = nullptr;
+  // The calls queued, written under Lock: the main thread looks at it without the lock.
+  std::atomic<std::size_t> Queued = 0;
 };
 
 struct TWakeHook {
   std::mutex Lock;  // held while the hook runs, so that replacing it waits for a running call
   std::function<void()> Wake;
+  std::atomic<bool> Set{false};      // Wake is set: without a hook, queuing a call takes no lock here
   std::atomic<bool> Pending{false};  // a wake-up was sent and CheckSynchronize has not run since
 };
 
@@ -79,6 +82,7 @@ void CallWakeHook() {
 }
 
 void WakeMainThread() {
+  if (!WakeHook().Set.load(std::memory_order_acquire)) return;
   if (WakeHook().Pending.exchange(true)) return;  // a wake-up is already on its way
   CallWakeHook();
 }
@@ -92,6 +96,7 @@ void Enqueue(TSyncRequest& Request) {
     else
       Q.Head = &Request;
     Q.Tail = &Request;
+    Q.Queued.fetch_add(1, std::memory_order_relaxed);
   }
   Q.MainSignal.notify_all();
 #ifndef _WIN32
@@ -106,13 +111,8 @@ TSyncRequest* PopFront(TSyncQueue& Q) {
   if (!Request) return nullptr;
   Q.Head = Request->Next;
   if (!Q.Head) Q.Tail = nullptr;
+  Q.Queued.fetch_sub(1, std::memory_order_relaxed);
   return Request;
-}
-
-std::size_t QueuedCount(const TSyncQueue& Q) {
-  std::size_t Count = 0;
-  for (const TSyncRequest* Request = Q.Head; Request; Request = Request->Next) ++Count;
-  return Count;
 }
 
 // The calls queued now, once one is there or TimeoutMs has passed.
@@ -121,14 +121,12 @@ std::size_t WaitForCalls(TSyncQueue& Q, int TimeoutMs) {
   std::unique_lock Guard(Q.Lock);
   if (TimeoutMs > 0)
     Q.MainSignal.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&Q] { return Q.Head != nullptr; });
-  return QueuedCount(Q);
+  return Q.Queued.load();
 #else
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   for (;;) {
-    {
-      std::lock_guard Guard(Q.Lock);
-      if (Q.Head) return QueuedCount(Q);
-    }
+    // Acquire: the calls counted are linked in before the main thread takes them under the lock.
+    if (const std::size_t Count = Q.Queued.load(std::memory_order_acquire)) return Count;
     const auto Left = Deadline - std::chrono::steady_clock::now();
     if (Left <= std::chrono::steady_clock::duration::zero()) return 0;
     // A post left by a call that already ran only makes this look once more.
@@ -210,6 +208,7 @@ void SetWakeMainThread(std::function<void()> Wake) {
   {
     std::lock_guard Guard(Hook.Lock);
     Hook.Wake = std::move(Wake);
+    Hook.Set = static_cast<bool>(Hook.Wake);
     Hook.Pending = false;
   }
   // Calls queued before the hook was set still need their wake-up.

@@ -5,6 +5,7 @@
 
 #include "winapi/base/WinError.h"
 #include "winapi/kernel32/FileApi.h"
+#include "winapi/kernel32/ThreadContext.h"
 
 namespace winapi {
 
@@ -33,10 +34,6 @@ bool FileObject::IsOverlapped() const {
 DWORD FileObject::Start(const std::shared_ptr<IoRequest>& request) {
   std::lock_guard start(startMutex_);
   if (closed_) return ERROR_INVALID_HANDLE;
-  {
-    std::lock_guard lock(pendingMutex_);
-    pending_.push_back(request);
-  }
   request->MarkStarted();
   DWORD error = request->Kind() == IoKind::Read ? StartRead(request) : StartWrite(request);
   if (error == ERROR_SUCCESS || error == ERROR_IO_PENDING) return ERROR_SUCCESS;
@@ -44,44 +41,13 @@ DWORD FileObject::Start(const std::shared_ptr<IoRequest>& request) {
   return error;
 }
 
-void FileObject::ForgetRequest(const IoRequest& request) {
-  std::lock_guard lock(pendingMutex_);
-  std::erase_if(pending_, [&](const auto& r) { return r.get() == &request; });
-}
-
-bool FileObject::HasPendingRead() const {
-  std::lock_guard lock(pendingMutex_);
-  return std::any_of(pending_.begin(), pending_.end(),
-                     [](const auto& r) { return r->Kind() == IoKind::Read; });
-}
-
-bool FileObject::CompleteNextRead(DWORD error, std::span<const BYTE> data) {
-  for (;;) {
-    std::shared_ptr<IoRequest> oldest;
-    {
-      std::lock_guard lock(pendingMutex_);
-      auto it = std::find_if(pending_.begin(), pending_.end(),
-                             [](const auto& r) { return r->Kind() == IoKind::Read; });
-      if (it == pending_.end()) return false;
-      oldest = *it;
-    }
-    if (oldest->CompleteRead(error, data)) return true;
-    // Something else ended it in the meantime (a cancellation): it is on its way out; try the next.
-    ForgetRequest(*oldest);
-  }
-}
-
 void FileObject::OnLastHandleClosed() {
   {
     std::lock_guard start(startMutex_);
     closed_ = true;
   }
-  std::vector<std::shared_ptr<IoRequest>> pending;
-  {
-    std::lock_guard lock(pendingMutex_);
-    pending = pending_;
-  }
-  for (const auto& request : pending)
+  // No request starts from here on: those pending now are all there will be.
+  for (const auto& request : ThreadContext::PendingOn(*this))
     if (request->Abort(ERROR_OPERATION_ABORTED)) RequestCancelled(request);
   Closed();
 }

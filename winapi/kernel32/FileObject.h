@@ -9,9 +9,10 @@
 //
 //   - StartRead/StartWrite receive every request, synchronous or overlapped. Complete it at once or
 //     keep it and complete it later, from any thread, with IoRequest::CompleteRead/CompleteWrite.
-//     A device that receives reports on its own thread calls CompleteNextRead(report) and keeps the
-//     report when that returns false; StartRead then hands the oldest kept report to the new request.
-//     Do both under one lock of the device, so a report cannot slip in between.
+//     A device that receives reports on its own thread keeps the reads it accepted, oldest first,
+//     completes the oldest with each report and keeps the report when none waits; StartRead then
+//     hands the oldest kept report to the new request. Do both under one lock of the device, so a
+//     report cannot slip in between.
 //   - A device whose data shows up on an fd registers a PollSource with the issuing thread
 //     (ThreadContext::Current()->AddPollSource) in StartRead; the thread's waits then service it.
 //   - RequestCancelled tells the provider that a request it holds was aborted (CancelIo, the handle
@@ -45,6 +46,8 @@ struct OpenParameters {
 
 class FileObject : public KernelObject {
 public:
+  FileObject* AsFile() final { return this; }
+
   // --- implemented by providers ---
 
   // Takes a read request. Return ERROR_SUCCESS (or ERROR_IO_PENDING) once it is accepted, whether it
@@ -64,9 +67,6 @@ public:
 
   // --- helpers for providers ---
 
-  // Completes the oldest pending read of any thread with `data`. False when no read is pending.
-  bool CompleteNextRead(DWORD error, std::span<const BYTE> data);
-  bool HasPendingRead() const;
   // What CreateFileW asked for; set before the handle is handed out, so other threads may read it only
   // once CreateFileW has returned (the provider's Open already has them as its argument).
   const OpenParameters& Parameters() const { return parameters_; }
@@ -80,11 +80,9 @@ public:
 
   // Records the open parameters; CreateFileW calls it once, before the handle exists.
   void SetParameters(OpenParameters parameters) { parameters_ = std::move(parameters); }
-  // Starts a request made on the calling thread: it is registered for cancellation and passed to
-  // StartRead/StartWrite. ERROR_INVALID_HANDLE once the file is closed.
+  // Starts a request made on the calling thread: it is registered with that thread for cancellation
+  // and passed to StartRead/StartWrite. ERROR_INVALID_HANDLE once the file is closed.
   DWORD Start(const std::shared_ptr<IoRequest>& request);
-  // A request has ended: forget it.
-  void ForgetRequest(const IoRequest& request);
   // Where the file's requests are made, so that their memory is reused.
   const std::shared_ptr<RequestMemory>& RequestBlocks() const { return requestBlocks_; }
 
@@ -94,11 +92,11 @@ protected:
 private:
   OpenParameters parameters_;
   // Held across a start, so that closing waits for a start in progress and no request slips in after
-  // the close has aborted the pending ones.
+  // the close has aborted the pending ones. The pending requests are known to the threads that
+  // started them (ThreadContext), where CancelIo and a thread's end look too; the file keeps no list
+  // of its own, so a request's end touches nothing of the file.
   std::mutex startMutex_;
   std::atomic<bool> closed_ = false;
-  mutable std::mutex pendingMutex_;
-  std::vector<std::shared_ptr<IoRequest>> pending_;  // in start order; a few at most
   const std::shared_ptr<RequestMemory> requestBlocks_ = std::make_shared<RequestMemory>();
 };
 

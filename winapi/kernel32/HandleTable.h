@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 
 #include "winapi/base/WinError.h"
 #include "winapi/base/WinTypes.h"
@@ -16,12 +17,18 @@
 
 namespace winapi {
 
+class FileObject;
+
 class KernelObject : public std::enable_shared_from_this<KernelObject> {
 public:
   KernelObject() = default;
   KernelObject(const KernelObject&) = delete;
   KernelObject& operator=(const KernelObject&) = delete;
   virtual ~KernelObject() = default;
+
+  // The object as a file, or null: every read and write looks its handle up, and this costs less
+  // than a dynamic_cast.
+  virtual FileObject* AsFile() { return nullptr; }
 
 protected:
   // Runs once, when CloseHandle removes the object's last handle: on the closing thread, outside the
@@ -44,7 +51,14 @@ std::shared_ptr<KernelObject> LookupObject(HANDLE handle);
 // not open or names another kind of object.
 template <class T>
 std::shared_ptr<T> LookupHandle(HANDLE handle) {
-  auto typed = std::dynamic_pointer_cast<T>(LookupObject(handle));
+  std::shared_ptr<T> typed;
+  if (auto object = LookupObject(handle)) {
+    if constexpr (std::is_same_v<T, FileObject>) {
+      if (FileObject* file = object->AsFile()) typed = std::shared_ptr<T>(std::move(object), file);
+    } else {
+      typed = std::dynamic_pointer_cast<T>(std::move(object));
+    }
+  }
   if (!typed) SetLastError(ERROR_INVALID_HANDLE);
   return typed;
 }

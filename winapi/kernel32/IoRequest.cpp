@@ -70,45 +70,30 @@ bool IoRequest::Abort(DWORD error) { return Finish(error, {}, {}, 0); }
 
 bool IoRequest::Finish(DWORD error, std::span<const BYTE> first, std::span<const BYTE> second,
                        DWORD bytes) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!pending_) return false;
-    if (kind_ == IoKind::Read) {
-      const size_t head = std::min(first.size(), readBuffer_.size());
-      const size_t tail = std::min(second.size(), readBuffer_.size() - head);
-      if (head) std::memcpy(readBuffer_.data(), first.data(), head);
-      if (tail) std::memcpy(readBuffer_.data() + head, second.data(), tail);
-      bytes = static_cast<DWORD>(head + tail);
-    }
-    pending_ = false;
-    error_ = error;
-    bytes_ = bytes;
-    PublishOutcome(overlapped_, StatusFromError(error), bytes);
+  uint8_t pending = kPending;
+  if (!state_.compare_exchange_strong(pending, kEnding, std::memory_order_acquire)) return false;
+  if (kind_ == IoKind::Read) {
+    const size_t head = std::min(first.size(), readBuffer_.size());
+    const size_t tail = std::min(second.size(), readBuffer_.size() - head);
+    if (head) std::memcpy(readBuffer_.data(), first.data(), head);
+    if (tail) std::memcpy(readBuffer_.data() + head, second.data(), tail);
+    bytes = static_cast<DWORD>(head + tail);
   }
+  error_ = error;
+  bytes_ = bytes;
+  state_.store(kEnded, std::memory_order_release);
+  PublishOutcome(overlapped_, StatusFromError(error), bytes);
   AnnounceEnd();
   return true;
 }
 
-void IoRequest::AnnounceEnd() {
-  auto self = shared_from_this();
-  if (auto file = file_.lock()) file->ForgetRequest(*this);
-  owner_->RequestEnded(self);
-}
+void IoRequest::AnnounceEnd() { owner_->RequestEnded(shared_from_this()); }
 
-bool IoRequest::IsPending() const {
-  std::lock_guard lock(mutex_);
-  return pending_;
-}
+bool IoRequest::IsPending() const { return state_.load(std::memory_order_acquire) != kEnded; }
 
-DWORD IoRequest::Error() const {
-  std::lock_guard lock(mutex_);
-  return error_;
-}
+DWORD IoRequest::Error() const { return IsPending() ? 0 : error_; }
 
-DWORD IoRequest::BytesTransferred() const {
-  std::lock_guard lock(mutex_);
-  return bytes_;
-}
+DWORD IoRequest::BytesTransferred() const { return IsPending() ? 0 : bytes_; }
 
 void IoRequest::MarkStarted() {
   PublishOutcome(overlapped_, kStatusPending, 0);
@@ -116,25 +101,14 @@ void IoRequest::MarkStarted() {
 }
 
 void IoRequest::Discard() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!pending_) return;
-    pending_ = false;
-  }
-  if (auto file = file_.lock()) file->ForgetRequest(*this);
+  uint8_t pending = kPending;
+  if (!state_.compare_exchange_strong(pending, kEnded, std::memory_order_relaxed)) return;
   // No completion routine: the caller learns of the failure from its own call's result.
   owner_->RequestDropped(shared_from_this());
 }
 
 void IoRequest::RunCompletionRoutine() {
-  DWORD error = 0;
-  DWORD bytes = 0;
-  {
-    std::lock_guard lock(mutex_);
-    error = error_;
-    bytes = bytes_;
-  }
-  if (routine_) routine_(error, bytes, overlapped_);
+  if (routine_) routine_(Error(), BytesTransferred(), overlapped_);
 }
 
 }  // namespace winapi

@@ -11,8 +11,9 @@
 // routine, if any, to the issuing thread, where it runs in that thread's next alertable wait.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <vector>
 
@@ -90,9 +91,11 @@ private:
   const LPOVERLAPPED overlapped_;
   const LPOVERLAPPED_COMPLETION_ROUTINE routine_;
 
-  mutable std::mutex mutex_;
-  bool pending_ = true;
-  DWORD error_ = 0;
+  // Pending until one ender wins the exchange to kEnding; it writes the outcome and then kEnded, so a
+  // thread that sees kEnded sees the outcome too. No lock: a completion races only with aborts.
+  enum State : uint8_t { kPending, kEnding, kEnded };
+  std::atomic<uint8_t> state_{kPending};
+  DWORD error_ = 0;  // written once by the winner, before kEnded
   DWORD bytes_ = 0;
 };
 

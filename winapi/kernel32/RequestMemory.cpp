@@ -8,13 +8,15 @@ namespace winapi {
 RequestMemory::RequestMemory() { kept_.reserve(kKept); }
 
 RequestMemory::~RequestMemory() {
+  ::operator delete(spare_.load());
   for (void* block : kept_) ::operator delete(block);
 }
 
 void* RequestMemory::Take(size_t size) {
-  {
+  if (size == blockSize_.load(std::memory_order_relaxed)) {
+    if (void* block = spare_.exchange(nullptr, std::memory_order_acquire)) return block;
     std::lock_guard lock(mutex_);
-    if (size == blockSize_ && !kept_.empty()) {
+    if (!kept_.empty()) {
       void* block = kept_.back();
       kept_.pop_back();
       return block;
@@ -24,10 +26,13 @@ void* RequestMemory::Take(size_t size) {
 }
 
 void RequestMemory::Give(void* block, size_t size) {
-  {
+  size_t unset = 0;
+  blockSize_.compare_exchange_strong(unset, size, std::memory_order_relaxed);
+  if (size == blockSize_.load(std::memory_order_relaxed)) {
+    void* empty = nullptr;
+    if (spare_.compare_exchange_strong(empty, block, std::memory_order_release)) return;
     std::lock_guard lock(mutex_);
-    if (blockSize_ == 0) blockSize_ = size;
-    if (size == blockSize_ && kept_.size() < kKept) {
+    if (kept_.size() < kKept) {
       kept_.push_back(block);
       return;
     }

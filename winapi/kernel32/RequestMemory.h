@@ -7,6 +7,7 @@
 // still alive after their file was closed come back safely, and the store goes with the last of them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -30,8 +31,11 @@ private:
   // Requests alive at once on one file: the read of each thread plus a write or two.
   static constexpr size_t kKept = 4;
 
+  // A reader's steady stream of requests takes and gives back one block at a time: that block passes
+  // through spare_ without the lock. The others wait in kept_.
+  std::atomic<size_t> blockSize_ = 0;  // the size of the kept blocks, set by the first Give
+  std::atomic<void*> spare_ = nullptr;
   std::mutex mutex_;
-  size_t blockSize_ = 0;     // the size of the kept blocks, set by the first Give
   std::vector<void*> kept_;  // capacity kKept, reserved at construction
 };
 

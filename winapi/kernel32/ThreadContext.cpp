@@ -100,6 +100,7 @@ bool ThreadContext::QueueApc(PAPCFUNC function, ULONG_PTR parameter) {
     std::lock_guard lock(mutex_);
     if (ended_) return false;
     apcs_.push_back(Apc{function, parameter, nullptr});
+    hasApcs_.store(true, std::memory_order_relaxed);
   }
   Wake();
   return true;
@@ -133,6 +134,7 @@ void ThreadContext::AddPollSource(std::shared_ptr<PollSource> source) {
     std::lock_guard lock(mutex_);
     if (ended_) return;
     sources_.push_back(std::move(source));
+    hasSources_.store(true, std::memory_order_relaxed);
   }
   Wake();
 }
@@ -141,6 +143,7 @@ void ThreadContext::RemovePollSource(const PollSource& source) {
   {
     std::lock_guard lock(mutex_);
     std::erase_if(sources_, [&](const auto& s) { return s.get() == &source; });
+    hasSources_.store(!sources_.empty(), std::memory_order_relaxed);
   }
   Wake();
 }
@@ -181,7 +184,7 @@ void ThreadContext::SleepOnce(int timeoutMs) {
   // The snapshot keeps every source, and so its fd, alive while poll looks at it, even if another
   // thread removes it meanwhile.
   std::vector<std::shared_ptr<PollSource>>& sources = pollSnapshot_;
-  {
+  if (hasSources_.load(std::memory_order_relaxed)) {
     std::lock_guard lock(mutex_);
     sources.assign(sources_.begin(), sources_.end());
   }
@@ -222,11 +225,13 @@ bool ThreadContext::RunApcs() {
   bool ran = false;
   for (;;) {
     Apc apc;
+    if (!hasApcs_.load(std::memory_order_relaxed)) return ran;
     {
       std::lock_guard lock(mutex_);
       if (apcs_.empty()) return ran;
       apc = std::move(apcs_.front());
       apcs_.erase(apcs_.begin());
+      hasApcs_.store(!apcs_.empty(), std::memory_order_relaxed);
     }
     ran = true;
     if (apc.completion)
@@ -245,7 +250,10 @@ void ThreadContext::RequestEnded(const std::shared_ptr<IoRequest>& request) {
   {
     std::lock_guard lock(mutex_);
     std::erase(requests_, request);
-    if (!ended_ && request->HasCompletionRoutine()) apcs_.push_back(Apc{nullptr, 0, request});
+    if (!ended_ && request->HasCompletionRoutine()) {
+      apcs_.push_back(Apc{nullptr, 0, request});
+      hasApcs_.store(true, std::memory_order_relaxed);
+    }
   }
   Wake();
 }
@@ -263,6 +271,22 @@ std::vector<std::shared_ptr<IoRequest>> ThreadContext::RequestsOn(const FileObje
   return found;
 }
 
+std::vector<std::shared_ptr<IoRequest>> ThreadContext::PendingOn(const FileObject& file) {
+  std::vector<std::shared_ptr<ThreadContext>> threads;
+  {
+    auto& registry = Registry::Instance();
+    std::lock_guard lock(registry.mutex);
+    for (const auto& [id, weak] : registry.byId)
+      if (auto context = weak.lock()) threads.push_back(std::move(context));
+  }
+  std::vector<std::shared_ptr<IoRequest>> found;
+  for (const auto& thread : threads) {
+    auto requests = thread->RequestsOn(file);
+    found.insert(found.end(), requests.begin(), requests.end());
+  }
+  return found;
+}
+
 void ThreadContext::End() {
   std::vector<std::shared_ptr<IoRequest>> pending;
   {
@@ -272,6 +296,8 @@ void ThreadContext::End() {
     pending.swap(requests_);
     apcs_.clear();
     sources_.clear();
+    hasApcs_ = false;
+    hasSources_ = false;
   }
   {
     auto& registry = Registry::Instance();

@@ -89,6 +89,8 @@ public:
   void RequestDropped(const std::shared_ptr<IoRequest>& request);
   // The thread's pending requests on one file.
   std::vector<std::shared_ptr<IoRequest>> RequestsOn(const FileObject& file);
+  // Every live thread's pending requests on one file, for its close.
+  static std::vector<std::shared_ptr<IoRequest>> PendingOn(const FileObject& file);
 
   // Ends the context: pending requests are aborted, queued APCs dropped, the id released. Runs when
   // the thread exits.
@@ -123,6 +125,10 @@ private:
   bool ended_ = false;
   std::vector<Apc> apcs_;  // oldest first; a vector keeps its storage, so queuing allocates nothing
   std::vector<std::shared_ptr<PollSource>> sources_;
+  // Whether apcs_ and sources_ are empty, written under mutex_: a wait with nothing queued and no
+  // sources looks without the lock. Whatever is added later comes with a Wake, so nothing is missed.
+  std::atomic<bool> hasApcs_ = false;
+  std::atomic<bool> hasSources_ = false;
   std::vector<std::shared_ptr<IoRequest>> requests_;
   // PollOnce's working storage, used by the owning thread only; kept so that a wait allocates nothing.
   std::vector<std::shared_ptr<PollSource>> pollSnapshot_;

@@ -8,17 +8,16 @@ namespace testdevice {
 winapi::PathOpenResult Device::Open(const winapi::OpenParameters& parameters) {
   if (parameters.path != kPath) return winapi::PathOpenResult::NotMine();
   if (DWORD error = openError_.load()) return winapi::PathOpenResult::Failed(error);
-  auto file = std::make_shared<DeviceFile>(shared_from_this());
-  std::lock_guard lock(mutex_);
-  files_.push_back(file);
-  return winapi::PathOpenResult::Opened(file);
+  return winapi::PathOpenResult::Opened(std::make_shared<DeviceFile>(shared_from_this()));
 }
 
 void Device::Send(std::vector<BYTE> report) {
   std::lock_guard lock(mutex_);
-  for (const auto& weak : files_) {
-    auto file = weak.lock();
-    if (file && file->CompleteNextRead(ERROR_SUCCESS, report)) return;
+  while (!pendingReads_.empty()) {
+    auto oldest = std::move(pendingReads_.front());
+    pendingReads_.pop_front();
+    // One that was cancelled on its way out does not take the report.
+    if (oldest->CompleteRead(ERROR_SUCCESS, report)) return;
   }
   kept_.push_back(std::move(report));
 }
@@ -37,7 +36,10 @@ DWORD DeviceFile::StartRead(const std::shared_ptr<winapi::IoRequest>& request) {
   if (DWORD error = device_->readError_.load()) return error;
   std::lock_guard lock(device_->mutex_);
   auto& kept = device_->kept_;
-  if (!kept.empty() && request->CompleteRead(ERROR_SUCCESS, kept.front())) kept.pop_front();
+  if (kept.empty())
+    device_->pendingReads_.push_back(request);
+  else if (request->CompleteRead(ERROR_SUCCESS, kept.front()))
+    kept.pop_front();
   return ERROR_IO_PENDING;
 }
 
@@ -51,8 +53,10 @@ DWORD DeviceFile::StartWrite(const std::shared_ptr<winapi::IoRequest>& request) 
   return ERROR_SUCCESS;
 }
 
-void DeviceFile::RequestCancelled(const std::shared_ptr<winapi::IoRequest>&) {
+void DeviceFile::RequestCancelled(const std::shared_ptr<winapi::IoRequest>& request) {
   ++device_->cancellations_;
+  std::lock_guard lock(device_->mutex_);
+  std::erase(device_->pendingReads_, request);
 }
 
 void DeviceFile::Closed() { ++device_->closes_; }

@@ -58,7 +58,7 @@ private:
   friend class DeviceFile;
 
   std::mutex mutex_;
-  std::vector<std::weak_ptr<DeviceFile>> files_;
+  std::deque<std::shared_ptr<winapi::IoRequest>> pendingReads_;  // of every file, oldest first
   std::deque<std::vector<BYTE>> kept_;
   std::vector<std::vector<BYTE>> written_;
   std::atomic<DWORD> openError_ = 0;
