@@ -105,7 +105,13 @@ size_t HidCollection::WaitingReports() const {
 }
 
 void HidCollection::ReadStarted() {
-  if (auto port = port_.lock()) port->ReadStarted();
+  if (readStartedIgnored_.load(std::memory_order_relaxed)) return;
+  auto port = port_.lock();
+  if (!port) return;
+  if (port->WantsReadStarted())
+    port->ReadStarted();
+  else
+    readStartedIgnored_.store(true, std::memory_order_relaxed);
 }
 
 void HidCollection::Remove() {

@@ -67,6 +67,9 @@ private:
   HIDP_CAPS caps_{};
   std::vector<uint8_t> inputReportIds_;  // sorted
   const std::weak_ptr<HidDevicePort> port_;
+  // Set once the port said it does not want ReadStarted: a read then does not touch the port's
+  // reference count, which the provider's thread uses at every report.
+  std::atomic<bool> readStartedIgnored_ = false;
   std::atomic<bool> present_ = true;
 
   mutable std::mutex mutex_;

@@ -62,7 +62,9 @@ public:
   // A handle with read access was opened (+1) or closed (-1): the provider needs to deliver input
   // reports to its collections (HidCollection::Deliver) only while one is open.
   virtual void ReadersChanged(int change) { (void)change; }
-  // A read on a handle started waiting for the next input report (its ring was empty).
+  // A read on a handle started waiting for the next input report (its ring was empty). Only ports
+  // that answer WantsReadStarted with true hear of it.
+  virtual bool WantsReadStarted() const { return false; }
   virtual void ReadStarted() {}
 };
 

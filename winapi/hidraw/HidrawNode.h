@@ -54,6 +54,7 @@ public:
   DWORD OpenIo(const winapi::devices::ShareAccess::Open& access,
                std::unique_ptr<winapi::devices::HidDeviceIo>& io) override;
   void ReadersChanged(int change) override;
+  bool WantsReadStarted() const override { return true; }
   void ReadStarted() override;
 
   // ---- for the handles and the pump ----

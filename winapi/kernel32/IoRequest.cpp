@@ -87,7 +87,7 @@ bool IoRequest::Finish(DWORD error, std::span<const BYTE> first, std::span<const
   return true;
 }
 
-void IoRequest::AnnounceEnd() { owner_->RequestEnded(shared_from_this()); }
+void IoRequest::AnnounceEnd() { owner_->RequestEnded(*this); }
 
 bool IoRequest::IsPending() const { return state_.load(std::memory_order_acquire) != kEnded; }
 

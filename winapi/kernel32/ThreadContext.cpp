@@ -246,12 +246,17 @@ void ThreadContext::TrackRequest(std::shared_ptr<IoRequest> request) {
   requests_.push_back(std::move(request));
 }
 
-void ThreadContext::RequestEnded(const std::shared_ptr<IoRequest>& request) {
+void ThreadContext::RequestEnded(IoRequest& request) {
+  std::shared_ptr<IoRequest> tracked;  // released after the lock
   {
     std::lock_guard lock(mutex_);
-    std::erase(requests_, request);
-    if (!ended_ && request->HasCompletionRoutine()) {
-      apcs_.push_back(Apc{nullptr, 0, request});
+    // The thread's own reference moves on to the completion routine: no count changes hands here.
+    auto it = std::find_if(requests_.begin(), requests_.end(), [&](const auto& r) { return r.get() == &request; });
+    if (it == requests_.end()) return;  // the thread has ended: End took its requests
+    tracked = std::move(*it);
+    requests_.erase(it);
+    if (!ended_ && request.HasCompletionRoutine()) {
+      apcs_.push_back(Apc{nullptr, 0, std::move(tracked)});
       hasApcs_.store(true, std::memory_order_relaxed);
     }
   }

@@ -84,7 +84,7 @@ public:
   void TrackRequest(std::shared_ptr<IoRequest> request);
   // The request has ended: forget it, queue its completion routine (if it has one and the thread is
   // still alive) and wake the thread.
-  void RequestEnded(const std::shared_ptr<IoRequest>& request);
+  void RequestEnded(IoRequest& request);
   // The request's start failed: forget it without a completion.
   void RequestDropped(const std::shared_ptr<IoRequest>& request);
   // The thread's pending requests on one file.
