@@ -84,7 +84,7 @@ public:
   // and passed to StartRead/StartWrite. ERROR_INVALID_HANDLE once the file is closed.
   DWORD Start(const std::shared_ptr<IoRequest>& request);
   // Where the file's requests are made, so that their memory is reused.
-  const std::shared_ptr<RequestMemory>& RequestBlocks() const { return requestBlocks_; }
+  RequestMemory* RequestBlocks() const { return requestBlocks_.Get(); }
 
 protected:
   void OnLastHandleClosed() final;
@@ -97,7 +97,7 @@ private:
   // of its own, so a request's end touches nothing of the file.
   std::mutex startMutex_;
   std::atomic<bool> closed_ = false;
-  const std::shared_ptr<RequestMemory> requestBlocks_ = std::make_shared<RequestMemory>();
+  const RequestMemoryOwner requestBlocks_;
 };
 
 }  // namespace winapi
