@@ -173,6 +173,32 @@ TEST_F(DeviceTest, ClosingTheHandleOnAnotherThreadEndsThePendingRead) {
   EXPECT_EQ(device_->KeptReports(), 1u);
 }
 
+TEST_F(DeviceTest, ClosingTheHandleEndsTheReadsOfEveryThread) {
+  HANDLE h = Open();
+  Request mine;
+  ASSERT_TRUE(mine.StartRead(h));
+  Request theirs[2];
+  std::atomic<int> started = 0;
+  std::vector<std::thread> readers;
+  for (Request& request : theirs)
+    readers.emplace_back([&] {
+      ASSERT_TRUE(request.StartRead(h));
+      ++started;
+      WaitForCompletion(request);
+    });
+  while (started < 2) Sleep(1);
+  EXPECT_TRUE(CloseHandle(h));
+  for (auto& reader : readers) reader.join();
+  for (const Request& request : theirs) {
+    EXPECT_EQ(request.completions, 1);
+    EXPECT_EQ(request.error, DWORD(ERROR_OPERATION_ABORTED));
+  }
+  EXPECT_EQ(mine.Outcome(h).error, DWORD(ERROR_OPERATION_ABORTED));
+  EXPECT_EQ(device_->Cancellations(), 3);
+  EXPECT_EQ(SleepEx(0, TRUE), DWORD(WAIT_IO_COMPLETION));
+  EXPECT_EQ(mine.completions, 1);
+}
+
 TEST_F(DeviceTest, AThreadsEndAbortsItsReads) {
   HANDLE h = Open();
   Request request;  // outlives the thread, as a request's record must
