@@ -68,7 +68,7 @@ ThreadContext::ThreadContext(DWORD threadId) : threadId_(threadId) {
 
 ThreadContext::~ThreadContext() { close(wakeFd_); }
 
-std::shared_ptr<ThreadContext> ThreadContext::Current() {
+const std::shared_ptr<ThreadContext>& ThreadContext::Current() {
   auto& holder = currentHolder;
   if (holder.context) return holder.context;
   holder.context = std::make_shared<ThreadContext>(CurrentThreadId());

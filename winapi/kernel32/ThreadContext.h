@@ -47,8 +47,8 @@ public:
   ThreadContext& operator=(const ThreadContext&) = delete;
   ~ThreadContext();
 
-  // The calling thread's context, made on first use.
-  static std::shared_ptr<ThreadContext> Current();
+  // The calling thread's context, made on first use; the reference holds until the thread ends.
+  static const std::shared_ptr<ThreadContext>& Current();
   // The context of a live thread by its id, or null when no such thread uses this layer.
   static std::shared_ptr<ThreadContext> Find(DWORD threadId);
 
