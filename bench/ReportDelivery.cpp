@@ -27,7 +27,8 @@
 //   rate=1000, rate=8000   the generator paced to that many reports per second (absolute deadlines).
 //
 // Figures of one case, summed over its rounds (a round's window runs from the generator's start until
-// the last report has arrived, or half a second after sending stopped when some never arrive):
+// sending stopped or the last report arrived, whichever is later, or half a second after sending
+// stopped when some never arrive):
 //   delivered_per_s     reports that reached the handler, per second of the window
 //   lost                reports sent but never delivered (gaps in the sequence included)
 //   p50_us/p99_us/max_us  send time (in the payload) to the handler, microseconds
@@ -45,7 +46,7 @@
 //
 // Usage: report_delivery [--seconds N] [--rounds N] [--sleep-ms N]
 //   --seconds    each case's sending time, for each path (default 3)
-//   --rounds     the turns each case's time is cut into (default 4)
+//   --rounds     the turns each case's time is cut into (default 16)
 //   --sleep-ms   the read thread's wait slice, ThreadSleepTime (default the controller's). A report
 //                must wake the thread at once whatever the slice; a long slice shows any wake-up
 //                that is missed as a stall of that length.
@@ -241,7 +242,7 @@ TCaseResult RunRound(const TDeliveryPath& Path, TReceiver& R, const TThreadSlots
   Result.CpuS = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - Cpu0;
   Result.MainCpuS = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - MainCpu0;
   Result.Switches = ContextSwitches() - Switches0;
-  const Clock::time_point WindowEnd = R.Delivered > 0 ? R.LastDelivery : Clock::now();
+  const Clock::time_point WindowEnd = R.Delivered > 0 ? std::max(R.LastDelivery, End) : Clock::now();
   Result.WindowS = std::chrono::duration<double>(WindowEnd - Start).count();
 
   Result.LibAllocs = bench::CountedAllocations(0, bench::kAllocationSlots);
@@ -318,7 +319,7 @@ int Usage(const char* Program) {
 
 int main(int argc, char** argv) {
   double Seconds = 3;
-  int Rounds = 4;
+  int Rounds = 16;
   long SleepMs = 0;  // 0: the controller's default
   for (int I = 1; I < argc; ++I) {
     const std::string Arg = argv[I];

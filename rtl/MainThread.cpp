@@ -183,8 +183,10 @@ void SetMainThread() { MainId().store(std::this_thread::get_id()); }
 
 bool CheckSynchronize(int TimeoutMs) {
   if (!IsMainThread()) throw EThread(u"CheckSynchronize called from a thread that is not the main thread");
-  // Cleared before the queue is taken: a call queued after this point sends a new wake-up.
-  WakeHook().Pending = false;
+  // Cleared before the queue is taken: a call queued after this point sends a new wake-up. Without a
+  // hook nothing sets it (SetWakeMainThread clears it too), and the threads that queue calls then
+  // share its line undisturbed.
+  if (WakeHook().Set.load(std::memory_order_relaxed)) WakeHook().Pending = false;
   TSyncQueue& Q = Queue();
   const std::size_t Count = WaitForCalls(Q, TimeoutMs);
   if (Count == 0) return false;
