@@ -251,7 +251,8 @@ void ThreadContext::RequestEnded(IoRequest& request) {
   {
     std::lock_guard lock(mutex_);
     // The thread's own reference moves on to the completion routine: no count changes hands here.
-    auto it = std::find_if(requests_.begin(), requests_.end(), [&](const auto& r) { return r.get() == &request; });
+    auto it = std::find_if(requests_.begin(), requests_.end(),
+                           [&](const auto& r) { return r.get() == &request; });
     if (it == requests_.end()) return;  // the thread has ended: End took its requests
     tracked = std::move(*it);
     requests_.erase(it);
