@@ -23,9 +23,28 @@ public:
   // Sleeps until a post is there and takes it. With Timeout negative it waits without limit;
   // otherwise false when no post came within it.
   bool Wait(std::chrono::nanoseconds Timeout = std::chrono::nanoseconds(-1)) {
-    timespec Deadline{};
-    const bool Limited = Timeout.count() >= 0;
-    if (Limited) Deadline = DeadlineAfter(Timeout);
+    if (Timeout.count() < 0) return WaitForDeadline(nullptr);
+    const timespec Deadline = DeadlineAfter(Timeout);
+    return WaitForDeadline(&Deadline);
+  }
+
+  // The same with an absolute deadline on the steady clock (CLOCK_MONOTONIC, as the futex's).
+  bool WaitUntil(std::chrono::steady_clock::time_point Deadline) {
+    const auto Ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Deadline.time_since_epoch()).count();
+    const timespec Until{static_cast<time_t>(Ns / 1'000'000'000), static_cast<long>(Ns % 1'000'000'000)};
+    return WaitForDeadline(&Until);
+  }
+
+  void Post() {
+    if (FState.exchange(kPosted, std::memory_order_release) == kSleeping)
+      syscall(SYS_futex, &FState, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  }
+
+private:
+  static constexpr uint32_t kClear = 0, kSleeping = 1, kPosted = 2;
+
+  // Deadline: an absolute CLOCK_MONOTONIC time, or null for no limit.
+  bool WaitForDeadline(const timespec* Deadline) {
     uint32_t State = FState.load(std::memory_order_acquire);
     for (;;) {
       if (State == kPosted) {
@@ -36,8 +55,8 @@ public:
         continue;
       // FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC deadline, so spurious wake-ups do not
       // stretch the wait.
-      const long Result = syscall(SYS_futex, &FState, FUTEX_WAIT_BITSET_PRIVATE, kSleeping,
-                                  Limited ? &Deadline : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
+      const long Result = syscall(SYS_futex, &FState, FUTEX_WAIT_BITSET_PRIVATE, kSleeping, Deadline, nullptr,
+                                  FUTEX_BITSET_MATCH_ANY);
       if (Result != 0 && errno == ETIMEDOUT) {
         State = kSleeping;
         if (FState.compare_exchange_strong(State, kClear, std::memory_order_relaxed)) return false;
@@ -46,14 +65,6 @@ public:
       State = FState.load(std::memory_order_acquire);
     }
   }
-
-  void Post() {
-    if (FState.exchange(kPosted, std::memory_order_release) == kSleeping)
-      syscall(SYS_futex, &FState, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-  }
-
-private:
-  static constexpr uint32_t kClear = 0, kSleeping = 1, kPosted = 2;
 
   static timespec DeadlineAfter(std::chrono::nanoseconds Timeout) {
     timespec Now{};

@@ -123,15 +123,14 @@ std::size_t WaitForCalls(TSyncQueue& Q, int TimeoutMs) {
     Q.MainSignal.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&Q] { return Q.Head != nullptr; });
   return Q.Queued.load();
 #else
+  // Acquire: the calls counted are linked in before the main thread takes them under the lock.
+  if (const std::size_t Count = Q.Queued.load(std::memory_order_acquire)) return Count;
+  if (TimeoutMs <= 0) return 0;
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  for (;;) {
-    // Acquire: the calls counted are linked in before the main thread takes them under the lock.
+  // A post left by a call that already ran only makes this look once more.
+  while (Q.CallQueued.WaitUntil(Deadline))
     if (const std::size_t Count = Q.Queued.load(std::memory_order_acquire)) return Count;
-    const auto Left = Deadline - std::chrono::steady_clock::now();
-    if (Left <= std::chrono::steady_clock::duration::zero()) return 0;
-    // A post left by a call that already ran only makes this look once more.
-    Q.CallQueued.Wait(Left);
-  }
+  return Q.Queued.load(std::memory_order_acquire);
 #endif
 }
 
