@@ -45,3 +45,55 @@ std::string PrintableText(std::span<const uint8_t> Bytes) {
   for (const uint8_t Byte : Bytes) Text += Byte >= 0x20 && Byte < 0x7F ? static_cast<char>(Byte) : '.';
   return Text;
 }
+
+namespace {
+
+// The length of the UTF-8 sequence that starts Text, 0 when it is not one (overlong forms, surrogates
+// and values above U+10FFFF included).
+std::size_t Utf8SequenceLength(std::string_view Text) {
+  const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(Text[I]); };
+  const unsigned char Lead = Byte(0);
+  std::size_t Length = 0;
+  uint32_t Value = 0;
+  if (Lead < 0x80) return 1;
+  if (Lead >= 0xC2 && Lead <= 0xDF) Length = 2, Value = Lead & 0x1F;
+  else if (Lead >= 0xE0 && Lead <= 0xEF) Length = 3, Value = Lead & 0x0F;
+  else if (Lead >= 0xF0 && Lead <= 0xF4) Length = 4, Value = Lead & 0x07;
+  else return 0;
+  if (Text.size() < Length) return 0;
+  for (std::size_t I = 1; I < Length; ++I) {
+    if ((Byte(I) & 0xC0) != 0x80) return 0;
+    Value = (Value << 6) | (Byte(I) & 0x3F);
+  }
+  const bool Overlong = (Length == 3 && Value < 0x800) || (Length == 4 && Value < 0x10000);
+  if (Overlong || (Value >= 0xD800 && Value <= 0xDFFF) || Value > 0x10FFFF) return 0;
+  return Length;
+}
+
+std::string ByteEscape(unsigned char Byte) { return "\\x" + HexNumber(Byte, 2); }
+
+}  // namespace
+
+std::string TerminalText(std::string_view Text) {
+  std::string Safe;
+  Safe.reserve(Text.size());
+  while (!Text.empty()) {
+    const auto Lead = static_cast<unsigned char>(Text.front());
+    const std::size_t Length = Utf8SequenceLength(Text);
+    if (Length == 0 || Lead < 0x20 || Lead == 0x7F) {
+      Safe += ByteEscape(Lead);
+      Text.remove_prefix(1);
+    } else if (Lead == '\\') {
+      Safe += "\\\\";
+      Text.remove_prefix(1);
+    } else if (Length == 2 && Lead == 0xC2 && static_cast<unsigned char>(Text[1]) < 0xA0) {
+      // U+0080..U+009F: the C1 controls, which terminals obey as they obey ESC sequences.
+      Safe += ByteEscape(Lead) + ByteEscape(static_cast<unsigned char>(Text[1]));
+      Text.remove_prefix(2);
+    } else {
+      Safe.append(Text.substr(0, Length));
+      Text.remove_prefix(Length);
+    }
+  }
+  return Safe;
+}

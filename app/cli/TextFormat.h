@@ -12,5 +12,8 @@ std::string HexBytes(std::span<const uint8_t> Bytes);
 std::string HexNumber(uint32_t Value, int Digits);
 // A JSON string literal, quotes included.
 std::string JsonString(std::string_view Text);
+// Text from a device or a file, safe to print on a terminal: control characters (C0, DEL, the C1
+// range) and bytes that are not UTF-8 become "\xNN" escapes, a backslash "\\"; the rest stays as it is.
+std::string TerminalText(std::string_view Text);
 // The printable ASCII characters of the bytes, '.' for the others.
 std::string PrintableText(std::span<const uint8_t> Bytes);
