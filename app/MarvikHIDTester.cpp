@@ -49,7 +49,12 @@ int Run(const TCommandLine& Options) {
   std::unique_ptr<TSystemDevices> Devices;
   if (Options.Simulate) {
     Scene = std::make_unique<TSimulatedScene>();
-    if (!Options.ReplayFile.empty()) Scene->PlayRecording(LoadRecording(Options.ReplayFile));
+    if (!Options.ReplayFile.empty()) {
+      const TParsedRecording Loaded = LoadRecording(Options.ReplayFile);
+      for (const std::string& Notice : Loaded.Notices)
+        std::fprintf(stderr, "marvik-hid-tester: %s: %s\n", Options.ReplayFile.c_str(), Notice.c_str());
+      Scene->PlayRecording(Loaded.Devices.front());
+    }
   } else {
     Devices = std::make_unique<TSystemDevices>();
   }

@@ -12,7 +12,12 @@ namespace {
 
 int Dispatch(const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
   if (Command.Verb == TCliVerb::Replay) {
-    if (Command.Uhid) return RunUhidReplay(LoadRecording(Command.File), Notes);
+    if (Command.Uhid) {
+      const TParsedRecording Loaded = LoadRecording(Command.File);
+      for (const std::string& Notice : Loaded.Notices)
+        std::fprintf(Notes, "marvik-hid-tester: %s: %s\n", Command.File.c_str(), Notice.c_str());
+      return RunUhidReplay(Loaded.Devices.front(), Notes);
+    }
     // The recording plays on the simulated bus, whether --simulate was given or not.
     if (!TSimulatedScene::Available())
       throw ECliError("replay plays a recording on the simulated HID bus, which the Windows build does not have", 2);

@@ -3,16 +3,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <new>
 #include <thread>
 
 #include "app/ConsoleInterrupt.h"
 #include "app/QorWin32.h"
 #include "app/SimulatedScene.h"
 #include "app/SystemDevices.h"
+#include "app/cli/BoundedFile.h"
 #include "app/cli/Recording.h"
 #include "rtl/MainThread.h"
 #include "rtl/Utf16.h"
@@ -44,7 +43,7 @@ TCliSession::TCliSession(const TCliCommand& Command) {
     if (!TSimulatedScene::Available()) throw ECliError(std::string(TSimulatedScene::UnavailableText), 2);
     FScene = std::make_unique<TSimulatedScene>();
     if (!Command.ReplayFile.empty()) {
-      FReplayed = std::make_unique<TRecording>(LoadRecording(Command.ReplayFile));
+      FReplayed = std::make_unique<TRecording>(LoadRecording(Command.ReplayFile).Devices.front());
       try {
         FReplayPath = FScene->PlayRecording(*FReplayed);
       } catch (const Exception& E) {
@@ -136,12 +135,14 @@ bool CheckOutSelected(THidDeviceController& Controller, const TDeviceSelector& S
   return Selection.Entry && Controller.CheckOutByIndex(HidDev, Selection.Entry->Index);
 }
 
-TRecording LoadRecording(const std::string& File) {
-  std::ifstream Stream(File, std::ios::binary);
-  if (!Stream) throw ECliError("cannot read the recording " + File + ": " + std::strerror(errno), 2);
-  std::ostringstream Text;
-  Text << Stream.rdbuf();
-  TParsedRecording Parsed = ParseRecording(Text.str());
-  if (!Parsed.Error.empty()) throw ECliError(File + ": " + Parsed.Error, 2);
-  return std::move(Parsed.Recording);
+TParsedRecording LoadRecording(const std::string& File) {
+  try {
+    TBoundedFile Text = ReadBoundedFile(File, MaxInputFileBytes, "a recording");
+    if (!Text.Error.empty()) throw ECliError(Text.Error, 2);
+    TParsedRecording Parsed = ParseRecording(Text.Bytes);
+    if (!Parsed.Error.empty()) throw ECliError(File + ": " + Parsed.Error, 2);
+    return Parsed;
+  } catch (const std::bad_alloc&) {
+    throw ECliError("not enough memory to read the recording " + File, 2);
+  }
 }

@@ -87,5 +87,6 @@ private:
 // none matches or it cannot be checked out.
 bool CheckOutSelected(THidDeviceController& Controller, const TDeviceSelector& Selector, THidDevice*& HidDev);
 
-// Reads a recording file; throws ECliError (exit code 2) naming the file and the line.
-TRecording LoadRecording(const std::string& File);
+// Reads a recording file (at most MaxInputFileBytes); throws ECliError (exit code 2) naming the file
+// and the line when it is not a recording.
+TParsedRecording LoadRecording(const std::string& File);

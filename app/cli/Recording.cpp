@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 namespace {
@@ -73,15 +74,20 @@ bool ParseBytes(std::span<const std::string_view> Items, std::vector<uint8_t>& B
   return true;
 }
 
-// "12.000250": whole seconds, a point and six digits of microseconds.
+// "12.000250": whole seconds, a point and six digits of microseconds; at most MaxRecordedSeconds.
 std::optional<uint64_t> ParseTime(std::string_view Text) {
   const std::size_t Point = Text.find('.');
   if (Point == std::string_view::npos || Text.size() - Point - 1 != 6) return std::nullopt;
   const std::optional<uint64_t> Seconds = Number<uint64_t>(Text.substr(0, Point), 10);
   const std::optional<uint64_t> Micro = Number<uint64_t>(Text.substr(Point + 1), 10);
-  if (!Seconds || !Micro || *Seconds > 1'000'000'000'000) return std::nullopt;
-  return *Seconds * 1'000'000 + *Micro;
+  if (!Seconds || !Micro || *Seconds > MaxRecordedSeconds) return std::nullopt;
+  const uint64_t Time = *Seconds * 1'000'000 + *Micro;
+  if (Time > MaxRecordedSeconds * 1'000'000) return std::nullopt;
+  return Time;
 }
+
+// More devices than any machine records at once; it bounds what a hostile file can make us hold.
+constexpr std::size_t MaxDevices = 1024;
 
 class TRecordingParser {
 public:
@@ -96,43 +102,99 @@ public:
       Start = End + 1;
       ParseLine(Line);
     }
-    if (FResult.Error.empty() && !FSeenInfo) FResult.Error = "the recording has no I: line";
-    if (FResult.Error.empty() && !FSeenDescriptor) FResult.Error = "the recording has no R: line";
+    if (FResult.Error.empty()) CheckComplete();
+    if (FResult.Error.empty())
+      for (TDevice& Device : FDevices) FResult.Devices.push_back(std::move(Device.Recording));
     return std::move(FResult);
   }
 
 private:
+  struct TDevice {
+    TRecording Recording;
+    bool SeenName = false, SeenPhys = false, SeenInfo = false, SeenDescriptor = false;
+  };
+
   void Fail(const std::string& What) { FResult.Error = "line " + std::to_string(FLineNumber) + ": " + What; }
+
+  // The device the lines belong to: the last D: line's, or device 0 before any D: line.
+  TDevice& Current() {
+    if (!FCurrent) FCurrent = AddDevice(0);
+    return FDevices[*FCurrent];
+  }
+
+  std::size_t AddDevice(int Number) {
+    FDevices.emplace_back();
+    FDevices.back().Recording.Number = Number;
+    FIndexOf[Number] = FDevices.size() - 1;
+    return FDevices.size() - 1;
+  }
+
+  void CheckComplete() {
+    if (FDevices.empty()) return void(FResult.Error = "the recording has no I: line");
+    for (const TDevice& Device : FDevices) {
+      const std::string Whose =
+          FSeenDeviceLine ? "device D: " + std::to_string(Device.Recording.Number) : std::string("the recording");
+      if (!Device.SeenInfo) return void(FResult.Error = Whose + " has no I: line");
+      if (!Device.SeenDescriptor) return void(FResult.Error = Whose + " has no R: line");
+    }
+  }
 
   void ParseLine(std::string_view Line) {
     if (Line.find_first_not_of(" \t") == std::string_view::npos || Line.front() == '#') return;
     if (Line.size() < 2 || Line[1] != ':' || (Line.size() > 2 && Line[2] != ' ')) {
-      Fail("'" + std::string(Line.substr(0, 20)) + "' is not a record (N:, I:, P:, R:, E: or a # comment)");
+      Fail("'" + std::string(Line.substr(0, 20)) + "' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)");
       return;
     }
     const std::string_view Value = Line.size() > 3 ? Line.substr(3) : std::string_view();
     switch (Line[0]) {
-      case 'N': return Once(FSeenName, "N:", [&] { FResult.Recording.Name = std::string(Value); });
-      case 'P': return Once(FSeenPhys, "P:", [&] { FResult.Recording.Phys = std::string(Value); });
-      case 'I': return Once(FSeenInfo, "I:", [&] { ParseInfo(Value); });
-      case 'R': return Once(FSeenDescriptor, "R:", [&] { ParseDescriptor(Value); });
-      case 'E': return ParseReport(Value);
-      default: Fail("'" + std::string(Line.substr(0, 2)) + "' is not a record (N:, I:, P:, R:, E: or a # comment)");
+      case 'N': return Once(&TDevice::SeenName, "N:", [&](TDevice& D) { D.Recording.Name = std::string(Value); });
+      case 'P': return Once(&TDevice::SeenPhys, "P:", [&](TDevice& D) { D.Recording.Phys = std::string(Value); });
+      case 'I': return Once(&TDevice::SeenInfo, "I:", [&](TDevice& D) { ParseInfo(D, Value); });
+      case 'R': return Once(&TDevice::SeenDescriptor, "R:", [&](TDevice& D) { ParseDescriptor(D, Value); });
+      case 'E': return ParseReport(Current(), Value);
+      case 'D': return ParseDevice(Value);
+      case 'B': return Notice('B', "B: lines are not replayed; ignored");
+      default:
+        Fail("'" + std::string(Line.substr(0, 2)) + "' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)");
     }
   }
 
-  template <class F>
-  void Once(bool& Seen, const char* Record, F Parse) {
-    if (Seen) return Fail(std::string("a second ") + Record + " line");
-    if (!FResult.Recording.Reports.empty()) return Fail(std::string(Record) + " comes after the reports");
-    Seen = true;
-    Parse();
+  // One notice for each kind of line, with the first line of that kind.
+  void Notice(char Kind, const std::string& What) {
+    if (FNoticed.find(Kind) != std::string::npos) return;
+    FNoticed += Kind;
+    FResult.Notices.push_back("line " + std::to_string(FLineNumber) + ": " + What);
   }
 
-  void ParseInfo(std::string_view Value) {
+  template <class F>
+  void Once(bool TDevice::*Seen, const char* Record, F Parse) {
+    TDevice& Device = Current();
+    if (Device.*Seen) return Fail(std::string("a second ") + Record + " line" + ForDevice(Device));
+    if (!Device.Recording.Reports.empty()) return Fail(std::string(Record) + " comes after the reports" + ForDevice(Device));
+    Device.*Seen = true;
+    Parse(Device);
+  }
+
+  // " for device D: 1" in a recording of several devices.
+  std::string ForDevice(const TDevice& Device) const {
+    return FSeenDeviceLine ? " for device D: " + std::to_string(Device.Recording.Number) : std::string();
+  }
+
+  void ParseDevice(std::string_view Value) {
+    const std::vector<std::string_view> Items = Fields(Value);
+    const std::optional<int> Id = Items.size() == 1 ? Number<int>(Items[0], 10) : std::nullopt;
+    if (!Id || *Id < 0) return Fail("D: needs the device's number (0, 1, ...)");
+    FSeenDeviceLine = true;
+    if (const auto Known = FIndexOf.find(*Id); Known != FIndexOf.end()) return void(FCurrent = Known->second);
+    if (FDevices.size() == MaxDevices)
+      return Fail("D: more than " + std::to_string(MaxDevices) + " devices in one recording");
+    FCurrent = AddDevice(*Id);
+  }
+
+  void ParseInfo(TDevice& Device, std::string_view Value) {
     const std::vector<std::string_view> Items = Fields(Value);
     if (Items.size() != 3) return Fail("I: needs bus, vendor and product in hex");
-    uint16_t* Targets[] = {&FResult.Recording.Bus, &FResult.Recording.VendorID, &FResult.Recording.ProductID};
+    uint16_t* Targets[] = {&Device.Recording.Bus, &Device.Recording.VendorID, &Device.Recording.ProductID};
     for (std::size_t I = 0; I < 3; ++I) {
       const std::optional<unsigned> Id = Items[I].size() <= 4 ? Number<unsigned>(Items[I], 16) : std::nullopt;
       if (!Id) return Fail("'" + std::string(Items[I]) + "' is not a hex number of at most four digits");
@@ -140,30 +202,39 @@ private:
     }
   }
 
-  void ParseDescriptor(std::string_view Value) {
+  void ParseDescriptor(TDevice& Device, std::string_view Value) {
     const std::vector<std::string_view> Items = Fields(Value);
     std::string Error;
-    if (!ParseBytes(Items, FResult.Recording.Descriptor, Error)) Fail("R: " + Error);
+    if (!ParseBytes(Items, Device.Recording.Descriptor, Error)) Fail("R: " + Error);
   }
 
-  void ParseReport(std::string_view Value) {
-    if (!FSeenInfo || !FSeenDescriptor) return Fail("E: comes before the I: and R: lines");
+  void ParseReport(TDevice& Device, std::string_view Value) {
+    if (!Device.SeenInfo || !Device.SeenDescriptor)
+      return Fail("E: comes before the I: and R: lines" + ForDevice(Device));
     const std::vector<std::string_view> Items = Fields(Value);
     if (Items.empty()) return Fail("E: needs a time, a length and the bytes");
     const std::optional<uint64_t> Time = ParseTime(Items[0]);
-    if (!Time) return Fail("E: '" + std::string(Items[0]) + "' is not a time in seconds.microseconds");
-    const uint64_t Last = FResult.Recording.Reports.empty() ? 0 : FResult.Recording.Reports.back().Microseconds;
-    if (*Time < Last) return Fail("E: the time " + std::string(Items[0]) + " is before the report above");
+    if (!Time)
+      return Fail("E: '" + std::string(Items[0]) + "' is not a time in seconds.microseconds of at most " +
+                  std::to_string(MaxRecordedSeconds) + " seconds");
+    std::vector<TRecordedReport>& Reports = Device.Recording.Reports;
+    const uint64_t Last = Reports.empty() ? 0 : Reports.back().Microseconds;
+    if (*Time < Last)
+      return Fail("E: the time " + std::string(Items[0]) + " is before the report above" + ForDevice(Device));
     TRecordedReport Report;
     Report.Microseconds = *Time;
     std::string Error;
     if (!ParseBytes(std::span(Items).subspan(1), Report.Bytes, Error)) return Fail("E: " + Error);
-    FResult.Recording.Reports.push_back(std::move(Report));
+    Reports.push_back(std::move(Report));
   }
 
   TParsedRecording FResult;
+  std::vector<TDevice> FDevices;
+  std::map<int, std::size_t> FIndexOf;  // a D: number's place in FDevices
+  std::optional<std::size_t> FCurrent;
+  bool FSeenDeviceLine = false;
+  std::string FNoticed;  // the kinds of line a notice was given for
   std::size_t FLineNumber = 0;
-  bool FSeenName = false, FSeenPhys = false, FSeenInfo = false, FSeenDescriptor = false;
 };
 
 // A name or path as one line of the file: a line break in a device's string would end the record.

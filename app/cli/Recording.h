@@ -9,8 +9,12 @@
 //   E: 1.250000 4 00 01 fe 00    an input report: seconds.microseconds since the recording began,
 //                                the report's length and its bytes (the report ID first when the
 //                                descriptor has report IDs; a device without them has none)
-// I: and R: come once each, before the first E:; N: and P: at most once. Reading is strict: anything
-// else stops it with the number of the line and what is wrong there.
+//   D: 1                         the device the lines below belong to, in a recording of several
+//                                devices; D: lines may switch back and forth among the E: lines
+//   B: ...                       other records of the tools; read and ignored with a notice
+// For each device, I: and R: come once each, before its first E:; N: and P: at most once. The times
+// of one device's reports never go back, and stay at most MaxRecordedSeconds. Reading is strict:
+// anything else stops it with the number of the line and what is wrong there.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +36,12 @@ struct TRecording {
   std::string Phys;
   std::vector<uint8_t> Descriptor;
   std::vector<TRecordedReport> Reports;
+  int Number = 0;  // the D: number; 0 without D: lines
 };
+
+// The latest time a report may have: far below what a clock counting nanoseconds in 64 bits holds
+// (about 9.2e9 s), so that playing a recording never overflows.
+inline constexpr uint64_t MaxRecordedSeconds = 1'000'000'000;
 
 // Bus numbers of the Linux input subsystem that a recording's I: line uses.
 inline constexpr uint16_t BusUsb = 0x03;
@@ -45,8 +54,9 @@ std::string RecordedReportText(const TRecordedReport& Report);
 std::string RecordingText(const TRecording& Recording, std::string_view Comment);
 
 struct TParsedRecording {
-  TRecording Recording;
-  std::string Error;  // "line 7: ..." when the text is not a recording
+  std::vector<TRecording> Devices;   // in the order of their first line; one for a file without D: lines
+  std::vector<std::string> Notices;  // "line 12: B: lines are not replayed; ignored", one per kind
+  std::string Error;                 // "line 7: ..." when the text is not a recording
 };
 
 TParsedRecording ParseRecording(std::string_view Text);

@@ -252,18 +252,22 @@ TEST_F(CliSubcommands, RecordReplayRecordRoundTrip) {
   const TParsedRecording B = ParseRecording(ReadFile(Second));
   ASSERT_EQ(A.Error, "");
   ASSERT_EQ(B.Error, "");
-  EXPECT_EQ(A.Recording.Name, B.Recording.Name);
-  EXPECT_EQ(A.Recording.VendorID, B.Recording.VendorID);
-  EXPECT_EQ(A.Recording.ProductID, B.Recording.ProductID);
-  EXPECT_EQ(A.Recording.Descriptor, B.Recording.Descriptor);
-  ASSERT_GE(A.Recording.Reports.size(), 6u);  // four reports a second for 2 s
-  ASSERT_EQ(A.Recording.Reports.size(), B.Recording.Reports.size());
+  ASSERT_EQ(A.Devices.size(), 1u);
+  ASSERT_EQ(B.Devices.size(), 1u);
+  const TRecording& RecA = A.Devices.front();
+  const TRecording& RecB = B.Devices.front();
+  EXPECT_EQ(RecA.Name, RecB.Name);
+  EXPECT_EQ(RecA.VendorID, RecB.VendorID);
+  EXPECT_EQ(RecA.ProductID, RecB.ProductID);
+  EXPECT_EQ(RecA.Descriptor, RecB.Descriptor);
+  ASSERT_GE(RecA.Reports.size(), 6u);  // four reports a second for 2 s
+  ASSERT_EQ(RecA.Reports.size(), RecB.Reports.size());
   const auto Since = [](const TRecording& R, std::size_t I) {
     return static_cast<int64_t>(R.Reports[I].Microseconds) - static_cast<int64_t>(R.Reports[0].Microseconds);
   };
-  for (std::size_t I = 0; I < A.Recording.Reports.size(); ++I) {
-    EXPECT_EQ(A.Recording.Reports[I].Bytes, B.Recording.Reports[I].Bytes) << I;
-    EXPECT_NEAR(Since(A.Recording, I), Since(B.Recording, I), 50'000) << I;  // 50 ms
+  for (std::size_t I = 0; I < RecA.Reports.size(); ++I) {
+    EXPECT_EQ(RecA.Reports[I].Bytes, RecB.Reports[I].Bytes) << I;
+    EXPECT_NEAR(Since(RecA, I), Since(RecB, I), 50'000) << I;  // 50 ms
   }
 }
 

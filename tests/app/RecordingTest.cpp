@@ -1,6 +1,11 @@
 // tests/app/RecordingTest.cpp - the recording format: written, read back, and read strictly.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/cli/BoundedFile.h"
 #include "app/cli/Recording.h"
 
 namespace {
@@ -21,7 +26,10 @@ constexpr const char* ToolsRecording =
 TEST(Recording, ReadsTheToolsFormat) {
   const TParsedRecording Parsed = ParseRecording(ToolsRecording);
   ASSERT_EQ(Parsed.Error, "");
-  const TRecording& R = Parsed.Recording;
+  ASSERT_EQ(Parsed.Devices.size(), 1u);
+  EXPECT_TRUE(Parsed.Notices.empty());
+  const TRecording& R = Parsed.Devices.front();
+  EXPECT_EQ(R.Number, 0);
   EXPECT_EQ(R.Name, "Simulated Mouse");
   EXPECT_EQ(R.Phys, "usb-0000:00:14.0-2/input0");
   EXPECT_EQ(R.Bus, 3);
@@ -51,38 +59,157 @@ TEST(Recording, WritesWhatItReads) {
             "E: 12.000000 1 ff\n");
   const TParsedRecording Parsed = ParseRecording(Text);
   ASSERT_EQ(Parsed.Error, "");
-  EXPECT_EQ(RecordingText(Parsed.Recording, "made by a test"), Text);
+  ASSERT_EQ(Parsed.Devices.size(), 1u);
+  EXPECT_EQ(RecordingText(Parsed.Devices.front(), "made by a test"), Text);
 
   // A device's string with a line break in it stays on its line.
   R.Name = "two\nlines\r";
-  EXPECT_EQ(ParseRecording(RecordingText(R, "")).Recording.Name, "two lines ");
+  EXPECT_EQ(ParseRecording(RecordingText(R, "")).Devices.at(0).Name, "two lines ");
+}
+
+// A recording of two devices: each one's lines after its D: line, the D: lines switching between
+// them among the reports, and a B: line that is read and ignored.
+constexpr const char* TwoDeviceRecording =
+    "D: 0\n"
+    "N: Keyboard\n"
+    "I: 3 046d c31c\n"
+    "R: 3 06 00 ff\n"
+    "D: 1\n"
+    "N: Mouse\n"
+    "I: 3 1209 0001\n"
+    "P: usb-1/input0\n"
+    "R: 1 c0\n"
+    "D: 0\n"
+    "E: 000000.100000 2 00 04\n"
+    "B: 1 2 3\n"
+    "D: 1\n"
+    "E: 000000.050000 1 01\n"
+    "B: 4\n"
+    "D: 0\n"
+    "E: 000000.200000 2 00 00\n";
+
+TEST(Recording, ReadsEveryDeviceOfARecordingOfSeveral) {
+  const TParsedRecording Parsed = ParseRecording(TwoDeviceRecording);
+  ASSERT_EQ(Parsed.Error, "");
+  ASSERT_EQ(Parsed.Devices.size(), 2u);
+  const TRecording& Keyboard = Parsed.Devices[0];
+  const TRecording& Mouse = Parsed.Devices[1];
+  EXPECT_EQ(Keyboard.Number, 0);
+  EXPECT_EQ(Keyboard.Name, "Keyboard");
+  EXPECT_EQ(Keyboard.VendorID, 0x046d);
+  EXPECT_EQ(Keyboard.Descriptor, (std::vector<uint8_t>{0x06, 0x00, 0xFF}));
+  ASSERT_EQ(Keyboard.Reports.size(), 2u);
+  EXPECT_EQ(Keyboard.Reports[0].Microseconds, 100'000u);
+  EXPECT_EQ(Keyboard.Reports[1].Bytes, (std::vector<uint8_t>{0x00, 0x00}));
+  EXPECT_EQ(Mouse.Number, 1);
+  EXPECT_EQ(Mouse.Name, "Mouse");
+  EXPECT_EQ(Mouse.Phys, "usb-1/input0");
+  ASSERT_EQ(Mouse.Reports.size(), 1u);
+  EXPECT_EQ(Mouse.Reports[0].Microseconds, 50'000u);  // each device's times go on by themselves
+  EXPECT_EQ(Parsed.Notices, (std::vector<std::string>{"line 12: B: lines are not replayed; ignored"}));
+
+  // The devices come in the order of their first line, whatever their numbers.
+  const TParsedRecording Reversed = ParseRecording("D: 7\nI: 3 0 0\nR: 1 c0\nD: 2\nI: 3 0 0\nR: 1 c0\n");
+  ASSERT_EQ(Reversed.Error, "");
+  ASSERT_EQ(Reversed.Devices.size(), 2u);
+  EXPECT_EQ(Reversed.Devices[0].Number, 7);
+  EXPECT_EQ(Reversed.Devices[1].Number, 2);
 }
 
 TEST(Recording, AnythingElseIsRefusedWithItsLine) {
   const std::string Head = "I: 3 1209 0001\nR: 1 c0\n";
+  const std::string Bytes4096 = [] {
+    std::string Text = "4096";
+    for (int I = 0; I < 4096; ++I) Text += " ab";
+    return Text;
+  }();
   struct TCase {
     std::string Text;
-    const char* Error;
+    std::string Error;
   };
   const TCase Cases[] = {
+      {"", "the recording has no I: line"},
+      {"# only a comment\n\n", "the recording has no I: line"},
       {"R: 1 c0\n", "the recording has no I: line"},
       {"I: 3 1209 0001\n", "the recording has no R: line"},
-      {"X: 1\n", "line 1: 'X:' is not a record (N:, I:, P:, R:, E: or a # comment)"},
-      {"N:Mouse\n", "line 1: 'N:Mouse' is not a record (N:, I:, P:, R:, E: or a # comment)"},
+      {"X: 1\n", "line 1: 'X:' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)"},
+      {"N:Mouse\n", "line 1: 'N:Mouse' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)"},
+      {"\r\n:\n", "line 2: ':' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)"},
       {"I: 3 1209\n", "line 1: I: needs bus, vendor and product in hex"},
       {"I: 3 12345 0001\n", "line 1: '12345' is not a hex number of at most four digits"},
       {"I: 3 1209 0001\nI: 3 1209 0001\n", "line 2: a second I: line"},
       {"I: 3 1209 0001\nR: 2 05\n", "line 2: R: the length is 2 but 1 bytes follow"},
       {"I: 3 1209 0001\nR: 0\n", "line 2: R: the length '0' is not a number from 1 to 4096"},
+      {"I: 3 1209 0001\nR: 4097 00\n", "line 2: R: the length '4097' is not a number from 1 to 4096"},
+      {"I: 3 1209 0001\nR: 18446744073709551617 00\n",
+       "line 2: R: the length '18446744073709551617' is not a number from 1 to 4096"},
       {"I: 3 1209 0001\nR: 1 5\n", "line 2: R: '5' is not a byte in two hex digits"},
+      {"I: 3 1209 0001\nR: 1 +5\n", "line 2: R: '+5' is not a byte in two hex digits"},
       {"E: 0.000000 1 00\n", "line 1: E: comes before the I: and R: lines"},
-      {Head + "E: 0.5 1 00\n", "line 3: E: '0.5' is not a time in seconds.microseconds"},
+      {"I: 3 1209 0001\nE: 0.000000 1 00\nR: 1 c0\n", "line 2: E: comes before the I: and R: lines"},
+      {Head + "E: 0.5 1 00\n",
+       "line 3: E: '0.5' is not a time in seconds.microseconds of at most 1000000000 seconds"},
+      {Head + "E: -1.000000 1 00\n",
+       "line 3: E: '-1.000000' is not a time in seconds.microseconds of at most 1000000000 seconds"},
+      {Head + "E: 1000000000.000001 1 00\n",
+       "line 3: E: '1000000000.000001' is not a time in seconds.microseconds of at most 1000000000 seconds"},
+      {Head + "E: 9300000000.000000 1 00\n",
+       "line 3: E: '9300000000.000000' is not a time in seconds.microseconds of at most 1000000000 seconds"},
       {Head + "E: 1.000000\n", "line 3: E: the length is missing"},
       {Head + "E: 1.000000 2 00\n", "line 3: E: the length is 2 but 1 bytes follow"},
+      {Head + "E: 1.000000 4097 00\n", "line 3: E: the length '4097' is not a number from 1 to 4096"},
       {Head + "E: 1.000000 1 00\nE: 0.999999 1 00\n", "line 4: E: the time 0.999999 is before the report above"},
       {Head + "E: 1.000000 1 00\nN: late\n", "line 4: N: comes after the reports"},
+      {"D:\n", "line 1: D: needs the device's number (0, 1, ...)"},
+      {"D: -1\n", "line 1: D: needs the device's number (0, 1, ...)"},
+      {"D: 1 2\n", "line 1: D: needs the device's number (0, 1, ...)"},
+      {"D: 99999999999\n", "line 1: D: needs the device's number (0, 1, ...)"},
+      {"D: 0\n" + Head + "D: 1\nI: 3 1209 0002\n", "device D: 1 has no R: line"},
+      {"D: 0\n" + Head + "D: 1\nE: 1.000000 1 00\n", "line 5: E: comes before the I: and R: lines for device D: 1"},
+      {"D: 0\n" + Head + "D: 1\n" + Head + "D: 0\nI: 3 0 0\n", "line 8: a second I: line for device D: 0"},
+      {"D: 0\n" + Head + "E: 2.000000 1 00\nD: 1\n" + Head + "E: 1.000000 1 00\nD: 0\nE: 1.500000 1 00\n",
+       "line 10: E: the time 1.500000 is before the report above for device D: 0"},
+      {"D: 0\n" + Head + "E: 2.000000 1 00\nD: 0\nP: late\n", "line 6: P: comes after the reports for device D: 0"},
   };
-  for (const TCase& Case : Cases) EXPECT_EQ(ParseRecording(Case.Text).Error, Case.Error) << Case.Text;
+  for (const TCase& Case : Cases) {
+    const TParsedRecording Parsed = ParseRecording(Case.Text);
+    EXPECT_EQ(Parsed.Error, Case.Error) << Case.Text;
+    EXPECT_TRUE(Parsed.Devices.empty()) << Case.Text;
+  }
+
+  // What is within the limits is taken as it is.
+  const TCase Accepted[] = {
+      {Head + "E: 1000000000.000000 1 00\n", ""},
+      {"I: 3 1209 0001\nR: " + Bytes4096 + "\nE: 0.000000 " + Bytes4096 + "\n", ""},
+      {"I: 3 1209 0001\r\nR: 1 c0\r\nE: 0.000001 1 00\r\n", ""},
+  };
+  for (const TCase& Case : Accepted) EXPECT_EQ(ParseRecording(Case.Text).Error, "") << Case.Text;
+}
+
+TEST(Recording, AFileIsReadUpToItsLimit) {
+  const std::string Path = ::testing::TempDir() + "recording-limit.rec";
+  {
+    std::FILE* File = std::fopen(Path.c_str(), "wb");
+    ASSERT_NE(File, nullptr);
+    std::fputs("I: 3 1209 0001\n", File);
+    std::fclose(File);
+  }
+  const TBoundedFile Whole = ReadBoundedFile(Path, 15, "a recording");
+  EXPECT_EQ(Whole.Error, "");
+  EXPECT_EQ(Whole.Bytes, "I: 3 1209 0001\n");
+  const TBoundedFile Cut = ReadBoundedFile(Path, 14, "a recording");
+  EXPECT_EQ(Cut.Error, Path + " is larger than 14 bytes; not a recording");
+  EXPECT_EQ(Cut.Bytes, "");
+  std::remove(Path.c_str());
+
+  EXPECT_EQ(ReadBoundedFile("/nonexistent/x.rec", 100, "a recording").Error,
+            "cannot read /nonexistent/x.rec: No such file or directory");
+#ifndef _WIN32
+  // A device without an end and a directory end too.
+  EXPECT_EQ(ReadBoundedFile("/dev/zero", 1 << 20, "a recording").Error,
+            "/dev/zero is larger than 1 MiB; not a recording");
+  EXPECT_EQ(ReadBoundedFile("/", 100, "a recording").Error, "cannot read /: Is a directory");
+#endif
 }
 
 }  // namespace
