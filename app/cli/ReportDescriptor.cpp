@@ -10,8 +10,10 @@ namespace {
 
 enum TItemType : uint8_t { MainItem = 0, GlobalItem = 1, LocalItem = 2, ReservedItem = 3 };
 
+// The global items the decoder follows: they are pushed and popped together.
 struct TGlobalState {
   uint16_t UsagePage = 0;
+  uint32_t ReportId = 0;  // 0: none declared
 };
 
 uint32_t Unsigned(std::span<const uint8_t> Data) {
@@ -33,6 +35,13 @@ int32_t Signed(std::span<const uint8_t> Data) {
 std::string Hex(uint32_t Value, int Digits) {
   char Text[16];
   std::snprintf(Text, sizeof Text, "0x%0*x", Digits, Value);
+  return Text;
+}
+
+// An offset as the printed lines show it, with 0x in front.
+std::string OffsetText(std::size_t Offset) {
+  char Text[24];
+  std::snprintf(Text, sizeof Text, "0x%04zx", Offset);
   return Text;
 }
 
@@ -98,6 +107,7 @@ std::string ItemText(TItemType Type, uint8_t Tag, std::span<const uint8_t> Data,
         case 0x7: return "Report Size (" + Number + ")";
         case 0x8:
           UsesReportIds = true;
+          Global.ReportId = Value;
           return "Report ID (" + Number + ")";
         case 0x9: return "Report Count (" + Number + ")";
         case 0xA:
@@ -140,13 +150,18 @@ TDecodedDescriptor DecodeReportDescriptor(std::span<const uint8_t> Descriptor) {
   std::vector<TGlobalState> Stack;
   int Depth = 0;
   std::size_t Offset = 0;
+  // The first fault is the one named; the items after a fault that does not stop the decoding still
+  // show.
+  const auto Fault = [&](const std::string& What) {
+    if (Result.Error.empty()) Result.Error = What;
+  };
   while (Offset < Descriptor.size()) {
     const uint8_t Prefix = Descriptor[Offset];
     TDescriptorLine Line;
     Line.Offset = Offset;
     if (Prefix == 0xFE) {  // long item: size, tag, data
       if (Offset + 3 > Descriptor.size() || Offset + 3 + Descriptor[Offset + 1] > Descriptor.size()) {
-        Result.Error = "the long item at offset " + std::to_string(Offset) + " runs past the end";
+        Fault("the long item at offset " + OffsetText(Offset) + " runs past the end");
         return Result;
       }
       const std::size_t Size = 3u + Descriptor[Offset + 1];
@@ -161,8 +176,8 @@ TDecodedDescriptor DecodeReportDescriptor(std::span<const uint8_t> Descriptor) {
     static constexpr std::size_t DataSizes[] = {0, 1, 2, 4};
     const std::size_t DataSize = DataSizes[Prefix & 0x03];
     if (Offset + 1 + DataSize > Descriptor.size()) {
-      Result.Error = "the item at offset " + std::to_string(Offset) + " needs " + std::to_string(DataSize) +
-                     " data bytes, " + std::to_string(Descriptor.size() - Offset - 1) + " are left";
+      Fault("the item at offset " + OffsetText(Offset) + " needs " + std::to_string(DataSize) + " data bytes, " +
+            std::to_string(Descriptor.size() - Offset - 1) + " are left");
       return Result;
     }
     const auto Type = static_cast<TItemType>((Prefix >> 2) & 0x03);
@@ -170,16 +185,22 @@ TDecodedDescriptor DecodeReportDescriptor(std::span<const uint8_t> Descriptor) {
     const std::span<const uint8_t> Data = Descriptor.subspan(Offset + 1, DataSize);
     Line.Bytes.assign(Descriptor.begin() + Offset, Descriptor.begin() + Offset + 1 + DataSize);
     const bool EndsCollection = Type == MainItem && Tag == 0xC;
+    if (EndsCollection && Depth == 0) Fault("the End Collection at offset " + OffsetText(Offset) + " closes no collection");
     if (EndsCollection && Depth > 0) --Depth;
+    if (Type == GlobalItem && Tag == 0xB && Stack.empty()) Fault("the Pop at offset " + OffsetText(Offset) + " has nothing pushed");
     Line.Depth = Depth;
     Line.Text = ItemText(Type, Tag, Data, Global, Stack, Result.UsesReportIds);
     if (Type == MainItem && Tag == 0xA && Depth++ == 0) ++Result.TopLevelCollections;
-    if (Type == GlobalItem && Tag == 0x8 && Result.TopLevelCollections > 0)
-      Result.ReportCollections[static_cast<uint8_t>(Unsigned(Data))] = Result.TopLevelCollections - 1;
+    // An input report goes to the top-level collection whose Input items carry its ID (the first
+    // one, should two claim it); where the Report ID item stands does not matter.
+    if (Type == MainItem && Tag == 0x8 && Depth > 0 && Global.ReportId >= 1 && Global.ReportId <= 0xFF)
+      Result.ReportCollections.emplace(static_cast<uint8_t>(Global.ReportId), Result.TopLevelCollections - 1);
     Result.Lines.push_back(std::move(Line));
     Offset += 1 + DataSize;
   }
-  if (Depth > 0) Result.Error = std::to_string(Depth) + " collection" + (Depth == 1 ? " is" : "s are") + " not closed";
+  if (Depth > 0)
+    Fault(std::to_string(Depth) + " collection" + (Depth == 1 ? " is" : "s are") + " not closed at the end, offset " +
+          OffsetText(Descriptor.size()));
   return Result;
 }
 

@@ -22,10 +22,14 @@ struct TDescriptorLine {
 
 struct TDecodedDescriptor {
   std::vector<TDescriptorLine> Lines;
-  std::string Error;  // empty when every byte belonged to a whole item; else what went wrong, where
+  // Empty when every byte belonged to a whole item and the collections pair; else the first fault and
+  // its offset ("... at offset 0x0012 ..."). The lines hold every item up to a fault that stops the
+  // decoding, and all of them after one that does not (an End Collection too many).
+  std::string Error;
   bool UsesReportIds = false;
   std::size_t TopLevelCollections = 0;
-  // The top-level collection (from 0) that declares each report ID.
+  // The top-level collection (from 0) whose Input items carry each report ID; an ID that no Input
+  // item carries is absent. Empty for a descriptor without report IDs.
   std::map<uint8_t, std::size_t> ReportCollections;
 };
 

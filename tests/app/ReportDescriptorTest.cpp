@@ -67,10 +67,12 @@ TEST(ReportDescriptor, BrokenDescriptorsSayWhereAndKeepWhatWasWhole) {
     const char* Error;
   };
   const TCase Cases[] = {
-      {{0x05, 0x01, 0x26, 0xFF}, 1, "the item at offset 2 needs 2 data bytes, 1 are left"},
-      {{0xA1, 0x01, 0x09, 0x01}, 2, "1 collection is not closed"},
-      {{0xFE, 0x04, 0x10, 0x01}, 0, "the long item at offset 0 runs past the end"},
-      {{0xFE, 0x01, 0x10, 0xAA, 0xC0}, 2, ""},  // a long item, then End Collection without a Collection
+      {{0x05, 0x01, 0x26, 0xFF}, 1, "the item at offset 0x0002 needs 2 data bytes, 1 are left"},
+      {{0xA1, 0x01, 0x09, 0x01}, 2, "1 collection is not closed at the end, offset 0x0004"},
+      {{0xFE, 0x04, 0x10, 0x01}, 0, "the long item at offset 0x0000 runs past the end"},
+      // An End Collection too many or a Pop without a Push: every item still shows.
+      {{0xFE, 0x01, 0x10, 0xAA, 0xC0, 0x09, 0x01}, 3, "the End Collection at offset 0x0004 closes no collection"},
+      {{0xA1, 0x01, 0xB4, 0xC0, 0xC0}, 4, "the Pop at offset 0x0002 has nothing pushed"},
       {{}, 0, ""},
   };
   for (const TCase& Case : Cases) {
@@ -80,6 +82,44 @@ TEST(ReportDescriptor, BrokenDescriptorsSayWhereAndKeepWhatWasWhole) {
   }
   EXPECT_EQ(DecodeReportDescriptor(std::vector<uint8_t>{0xFE, 0x01, 0x10, 0xAA}).Lines.at(0).Text,
             "Long item, tag 0x10 (1 data bytes)");
+}
+
+// Which top-level collection an input report belongs to: the one whose Input items carry its ID.
+TEST(ReportDescriptor, ReportIdsGoToTheCollectionWhoseInputItemsUseThem) {
+  // Pieces of descriptors: a collection's opening and closing, a report ID, one byte of input, output
+  // and feature, Push and Pop.
+  const std::vector<uint8_t> Open = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01}, Close = {0xC0};
+  const auto Id = [](uint8_t Value) { return std::vector<uint8_t>{0x85, Value}; };
+  const std::vector<uint8_t> In = {0x75, 0x08, 0x95, 0x01, 0x81, 0x02}, Out = {0x91, 0x02}, Feat = {0xB1, 0x02};
+  const std::vector<uint8_t> Push = {0xA4}, Pop = {0xB4};
+  const auto Join = [](std::initializer_list<std::vector<uint8_t>> Parts) {
+    std::vector<uint8_t> Bytes;
+    for (const std::vector<uint8_t>& Part : Parts) Bytes.insert(Bytes.end(), Part.begin(), Part.end());
+    return Bytes;
+  };
+  struct TCase {
+    const char* What;
+    std::vector<uint8_t> Bytes;
+    std::map<uint8_t, std::size_t> Collections;
+  };
+  const TCase Cases[] = {
+      {"each ID inside its collection", Join({Open, Id(1), In, Close, Open, Id(2), In, Close}), {{1, 0}, {2, 1}}},
+      {"the second ID set just before the second Collection item",
+       Join({Open, Id(1), In, Close, Id(2), Open, In, Close}), {{1, 0}, {2, 1}}},
+      {"the ID of the first collection goes on in the second", Join({Id(3), Open, In, Close, Open, In, Close}),
+       {{3, 0}}},
+      {"an ID only output and feature items use", Join({Open, Id(1), In, Id(2), Out, Feat, Close}), {{1, 0}}},
+      {"an ID declared and never used", Join({Open, Id(1), In, Close, Id(9)}), {{1, 0}}},
+      {"an ID that Pop takes back", Join({Open, Id(1), Push, Id(2), Pop, In, Close, Open, Id(2), In, Close}),
+       {{1, 0}, {2, 1}}},
+      {"an ID two collections claim: the first", Join({Open, Id(4), In, Close, Open, In, Close}), {{4, 0}}},
+      {"no report IDs", Join({Open, In, Close, Open, In, Close}), {}},
+  };
+  for (const TCase& Case : Cases) {
+    const TDecodedDescriptor Decoded = DecodeReportDescriptor(Case.Bytes);
+    EXPECT_EQ(Decoded.Error, "") << Case.What;
+    EXPECT_EQ(Decoded.ReportCollections, Case.Collections) << Case.What;
+  }
 }
 
 TEST(HidUnits, SystemsAndExponents) {
