@@ -3,7 +3,9 @@
 //
 // tools/vm/wine-test runs this inside the VM with a Wine prefix, an X display, udevd, Wine's services
 // and desktop running and Wine's heap checks set up, and names Wine and the program in MARVIK_WINE and
-// MARVIK_WINE_PROGRAM. Wine's HID stack (winebus's hidraw bus, hidclass, HID.dll and SetupApi.dll)
+// MARVIK_WINE_PROGRAM. Bare (MARVIK_WINE_BARE=1), nothing of Wine runs before the session and there
+// is no udevd: the session's start brings up Wine's services and desktop, as in a prefix fresh from
+// wineboot. Wine's HID stack (winebus's hidraw bus, hidclass, HID.dll and SetupApi.dll)
 // sees the uhid device as the system's own. The cases run in order on the one session: listing,
 // check-out, reports, a feature and an output report from the program's subcommands, the device
 // unplugged and plugged back, the end.
@@ -38,6 +40,8 @@ std::string Environment(const char* Name) {
   const char* Value = std::getenv(Name);
   return Value ? Value : "";
 }
+
+bool Bare() { return Environment("MARVIK_WINE_BARE") == "1"; }
 
 // The program's lines end with CR LF.
 std::string WithoutCr(std::string Line) {
@@ -235,6 +239,9 @@ TEST_F(WineTester, AFeatureReportAndAnOutputReportReachTheDevice) {
 // is back the session checks it out again; reading it would need "4. ReadBuffer" again, which the
 // console does not press.
 TEST_F(WineTester, TheDeviceUnpluggedAndPluggedBackIsNoticedAndCheckedOutAgain) {
+  // Without udevd, Wine 8.0's winebus scans /dev itself: it misses some removals and never makes a
+  // device of a node that comes back.
+  if (Bare()) GTEST_SKIP() << "winebus without udevd does not follow a device plugged back";
   const size_t Mark = Session->Lines().size();
   const auto SinceMark = [Mark] {
     const std::vector<std::string> Lines = SessionLines();
