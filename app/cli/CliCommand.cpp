@@ -18,7 +18,7 @@ struct TVerbInfo {
 const std::map<std::string_view, TVerbInfo, std::less<>>& Verbs() {
   static const std::map<std::string_view, TVerbInfo, std::less<>> Table{
       {"list", {"list", {"--json"}}},
-      {"descriptor", {"descriptor", {"--raw"}}},
+      {"descriptor", {"descriptor", {"--raw", "--file"}}},
       {"read", {"read", {"--decode", "--seconds", "--count"}}},
       {"feature", {"feature", {}}},
       {"output", {"output", {}}},
@@ -82,14 +82,16 @@ private:
       if (Arg == "--raw") Command.Raw = true;
       if (Arg == "--decode") Command.Decode = true;
       if (Arg == "--uhid") Command.Uhid = true;
-      if (Arg != "--replay" && Arg != "--seconds" && Arg != "--count") continue;
+      if (Arg != "--replay" && Arg != "--file" && Arg != "--seconds" && Arg != "--count") continue;
       if (I + 1 == FArgs.size()) {
-        FResult.Error = std::string(Arg) + (Arg == "--replay" ? " needs a FILE" : " needs a number");
+        FResult.Error = std::string(Arg) + (Arg == "--replay" || Arg == "--file" ? " needs a FILE" : " needs a number");
         return false;
       }
       const std::string_view Value = FArgs[++I];
       if (Arg == "--replay") {
         Command.ReplayFile = std::string(Value);
+      } else if (Arg == "--file") {
+        Command.File = std::string(Value);
       } else if (Arg == "--seconds") {
         Command.Seconds = WholeNumber<int>(Value, 0, MaxSeconds);
         if (!Command.Seconds) {
@@ -116,7 +118,17 @@ private:
     }
     if (Name == "descriptor") {
       Command.Verb = TCliVerb::Descriptor;
-      return Expect(Name, {"DEVICE"});
+      if (Command.File.empty()) {
+        Expect(Name, {"DEVICE"});
+        if (FPositionals.empty()) FResult.Error += " or --file FILE";
+        return;
+      }
+      // --file FILE stands in for the device.
+      if (Command.Simulate) {
+        FResult.Error = "descriptor --file reads no device: drop --simulate";
+        return;
+      }
+      return Expect("descriptor --file", {});
     }
     if (Name == "read") {
       Command.Verb = TCliVerb::Read;
@@ -239,6 +251,9 @@ std::string CliUsageText() {
          "  list [--json]                  every HID interface: path, IDs, usage, strings, report lengths\n"
          "  descriptor DEVICE [--raw]      the report descriptor item by item, then the caps summary;\n"
          "                                 --raw: its bytes in hex\n"
+         "  descriptor --file FILE [--raw] the same without a device, for each descriptor in FILE: a\n"
+         "                                 recording (every device's R: line), hex text (\"05 01 ...\",\n"
+         "                                 \"0x05, 0x01, ...\", descriptor --raw's output) or raw bytes\n"
          "  read DEVICE [--decode] [--seconds N] [--count N]\n"
          "                                 input reports as they come, with a time stamp; --decode\n"
          "                                 names every usage and value\n"

@@ -1,7 +1,7 @@
 // app/cli/CliCommand.h - the subcommands of the program and their arguments.
 //
 //   list [--json]
-//   descriptor DEVICE [--raw]
+//   descriptor DEVICE [--raw] | descriptor --file FILE [--raw]
 //   read DEVICE [--decode] [--seconds N] [--count N]
 //   feature get DEVICE ID | feature set DEVICE HEXBYTES
 //   output DEVICE HEXBYTES
@@ -38,7 +38,7 @@ struct TCliCommand {
   std::optional<uint64_t> Count;    // read
   uint8_t ReportID = 0;             // feature get, input get
   std::vector<uint8_t> Report;      // feature set, output
-  std::string File;                 // record, replay
+  std::string File;                 // record, replay; descriptor --file (then no Device)
 };
 
 struct TParsedCliCommand {

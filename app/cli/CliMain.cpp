@@ -27,6 +27,7 @@ int Dispatch(const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
     TCliSession Session(OnBus);
     return RunReplay(Session, *Session.Replayed(), Session.ReplayPath(), Out, Notes);
   }
+  if (Command.Verb == TCliVerb::Descriptor && !Command.File.empty()) return RunDescriptorFile(Command, Out, Notes);
   TCliSession Session(Command);
   switch (Command.Verb) {
     case TCliVerb::List: return RunList(Session, Command, Out);

@@ -12,6 +12,9 @@ class TCliSession;
 
 int RunList(TCliSession& Session, const TCliCommand& Command, std::FILE* Out);
 int RunDescriptor(TCliSession& Session, const TCliCommand& Command, std::FILE* Out);
+// descriptor --file FILE: no session, no device. 0 when every descriptor decodes and parses, 1 when
+// one has a fault (shown after everything that decodes).
+int RunDescriptorFile(const TCliCommand& Command, std::FILE* Out, std::FILE* Notes);
 int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes);
 int RunReportCommand(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes);
 int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes);

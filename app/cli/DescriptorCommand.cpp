@@ -1,6 +1,12 @@
-// app/cli/DescriptorCommand.cpp - descriptor: the report descriptor item by item, then the caps.
+// app/cli/DescriptorCommand.cpp - descriptor: the report descriptor item by item, then the caps; of a
+// device, or of the descriptors in a file.
+#include <new>
+
+#include "app/cli/BoundedFile.h"
 #include "app/cli/CliSession.h"
 #include "app/cli/Commands.h"
+#include "app/cli/DescriptorCaps.h"
+#include "app/cli/DescriptorFile.h"
 #include "app/cli/DeviceCaps.h"
 #include "app/cli/DeviceOrigin.h"
 #include "app/cli/ReportDescriptor.h"
@@ -30,4 +36,67 @@ int RunDescriptor(TCliSession& Session, const TCliCommand& Command, std::FILE* O
   Text += "\n" + CapsSummaryText(ReadDeviceCaps(Device));
   std::fputs(Text.c_str(), Out);
   return 0;
+}
+
+namespace {
+
+// One descriptor of the file: its items up to the first fault that stops the decoding, the fault,
+// then the capabilities when the parser takes it. False when a fault was found.
+bool DescribeBytes(const std::vector<uint8_t>& Descriptor, std::string& Text) {
+  const TDecodedDescriptor Decoded = DecodeReportDescriptor(Descriptor);
+  for (const TDescriptorLine& Line : Decoded.Lines) Text += FormatDescriptorLine(Line) + "\n";
+  if (!Decoded.Error.empty()) Text += "Error: " + Decoded.Error + "\n";
+  const TDescriptorCaps Caps = DescriptorCaps(Descriptor);
+  if (!Caps.Error.empty()) {
+    Text += "Error: the HidP services refuse it: " + Caps.Error + "\n";
+    return false;
+  }
+  for (std::size_t I = 0; I < Caps.Collections.size(); ++I) {
+    if (Caps.Collections.size() > 1)
+      Text += "\nTop-level collection " + std::to_string(I + 1) + " of " + std::to_string(Caps.Collections.size()) + ":";
+    Text += "\n" + CapsSummaryText(Caps.Collections[I]);
+  }
+  return Decoded.Error.empty();
+}
+
+std::string DeviceHeading(const TRecording& Device) {
+  return "D: " + std::to_string(Device.Number) + ", " + HexNumber(Device.VendorID, 4) + ":" +
+         HexNumber(Device.ProductID, 4) + " " + TerminalText(Device.Name);
+}
+
+}  // namespace
+
+int RunDescriptorFile(const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
+  TDescriptorFile File;
+  try {
+    const TBoundedFile Content = ReadBoundedFile(Command.File, MaxInputFileBytes, "a descriptor or a recording");
+    if (!Content.Error.empty()) throw ECliError(Content.Error, 2);
+    File = ReadDescriptorFile(Content.Bytes);
+  } catch (const std::bad_alloc&) {
+    throw ECliError("not enough memory to read " + Command.File, 2);
+  }
+  if (!File.Error.empty()) {
+    const char* const Kinds[] = {"a recording", "hex text", "raw bytes"};
+    throw ECliError(Command.File + " (" + Kinds[static_cast<int>(File.Kind)] + "): " + File.Error, 2);
+  }
+  for (const std::string& Notice : File.Notices)
+    std::fprintf(Notes, "marvik-hid-tester: %s: %s\n", Command.File.c_str(), Notice.c_str());
+  const bool Recording = File.Kind == TDescriptorFileKind::Recording;
+  std::string Text;
+  bool Whole = true;
+  for (std::size_t I = 0; I < File.Devices.size(); ++I) {
+    const TRecording& Device = File.Devices[I];
+    if (Command.Raw) {
+      if (File.Devices.size() > 1) Text += "# " + DeviceHeading(Device) + "\n";
+      Text += HexBytes(Device.Descriptor) + "\n";
+      continue;
+    }
+    if (I > 0) Text += "\n";
+    Text += "Report descriptor " +
+            (Recording ? "of " + DeviceHeading(Device) : "in " + TerminalText(Command.File)) + ", " +
+            std::to_string(Device.Descriptor.size()) + " bytes:\n";
+    Whole = DescribeBytes(Device.Descriptor, Text) && Whole;
+  }
+  std::fputs(Text.c_str(), Out);
+  return Whole ? 0 : 1;
 }

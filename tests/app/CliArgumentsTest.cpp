@@ -40,6 +40,13 @@ TEST(CliArguments, EachSubcommandWithItsArguments) {
   EXPECT_TRUE(Parse({"replay", "--uhid", "x.rec"}).Options.Subcommand->Uhid);
   EXPECT_TRUE(Parse({"list", "--json"}).Options.Subcommand->Json);
   EXPECT_TRUE(Parse({"descriptor", "--help"}).Options.Help);
+
+  // descriptor --file FILE: the file stands in for the device, a path with '/' in it too.
+  const TCliCommand FromFile = *Parse({"descriptor", "--file", "./mouse.rec", "--raw"}).Options.Subcommand;
+  EXPECT_EQ(FromFile.Verb, TCliVerb::Descriptor);
+  EXPECT_EQ(FromFile.File, "./mouse.rec");
+  EXPECT_TRUE(FromFile.Raw);
+  EXPECT_EQ(FromFile.Device.Text, "");
 }
 
 TEST(CliArguments, UnusableArgumentsSayWhich) {
@@ -50,7 +57,11 @@ TEST(CliArguments, UnusableArgumentsSayWhich) {
   const TCase Cases[] = {
       {{"list", "--raw"}, "list does not take '--raw'"},
       {{"list", "04d8:fe12"}, "unexpected argument '04d8:fe12' for list"},
-      {{"descriptor"}, "descriptor needs DEVICE (VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path)"},
+      {{"descriptor"}, "descriptor needs DEVICE (VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path) or --file FILE"},
+      {{"descriptor", "--file"}, "--file needs a FILE"},
+      {{"descriptor", "--file", "mouse.rec", "1:2"}, "unexpected argument '1:2' for descriptor --file"},
+      {{"descriptor", "--simulate", "--file", "mouse.rec"}, "descriptor --file reads no device: drop --simulate"},
+      {{"read", "1:2", "--file", "mouse.rec"}, "read does not take '--file'"},
       {{"descriptor", "04d8"}, "'04d8' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
       {{"descriptor", "04d8:fe12:ff00"}, "'04d8:fe12:ff00' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
       {{"read", "12345:1"}, "'12345:1' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},

@@ -1,0 +1,167 @@
+// tests/app/DescriptorFileTest.cpp - descriptor --file: report descriptors from a recording, hex text
+// or raw bytes, decoded without any device.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/cli/Commands.h"
+#include "app/cli/DescriptorFile.h"
+
+namespace {
+
+// A mouse: buttons and X, Y in one application collection (the same bytes in every form below).
+const std::vector<uint8_t> Mouse = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x05, 0x09, 0x19, 0x01, 0x29, 0x03,
+                                    0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01,
+                                    0x75, 0x05, 0x81, 0x01, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15, 0x81,
+                                    0x25, 0x7F, 0x75, 0x08, 0x95, 0x02, 0x81, 0x06, 0xC0};
+
+std::string MouseHex(const char* Separator) {
+  std::string Text;
+  for (const uint8_t Byte : Mouse) {
+    char Digits[8];
+    std::snprintf(Digits, sizeof Digits, "%02x", Byte);
+    Text += (Text.empty() ? "" : Separator) + std::string(Digits);
+  }
+  return Text;
+}
+
+TEST(DescriptorFile, EachFormOfFileGivesTheSameBytes) {
+  const std::string Raw(Mouse.begin(), Mouse.end());
+  struct TCase {
+    std::string Content;
+    TDescriptorFileKind Kind;
+  };
+  const TCase Cases[] = {
+      {Raw, TDescriptorFileKind::RawBytes},
+      {MouseHex(" ") + "\n", TDescriptorFileKind::HexText},
+      {MouseHex(""), TDescriptorFileKind::HexText},
+      {"# pasted from C\r\n0x" + MouseHex(", 0x") + ",  // the whole mouse\n/* end */\n", TDescriptorFileKind::HexText},
+      {"# mouse\nN: Mouse\nI: 3 1209 0001\nR: 45 " + MouseHex(" ") + "\n", TDescriptorFileKind::Recording},
+  };
+  for (const TCase& Case : Cases) {
+    const TDescriptorFile File = ReadDescriptorFile(Case.Content);
+    EXPECT_EQ(File.Error, "") << Case.Content;
+    EXPECT_EQ(File.Kind, Case.Kind) << Case.Content;
+    ASSERT_EQ(File.Devices.size(), 1u) << Case.Content;
+    EXPECT_EQ(File.Devices[0].Descriptor, Mouse) << Case.Content;
+  }
+  // 0x with one digit, as some sources write it.
+  EXPECT_EQ(ReadDescriptorFile("0x5, 0x1, 0xc0").Devices.at(0).Descriptor, (std::vector<uint8_t>{0x05, 0x01, 0xC0}));
+}
+
+TEST(DescriptorFile, WhatIsNoneOfTheFormsSaysWhere) {
+  struct TCase {
+    std::string Content;
+    const char* Error;
+  };
+  const TCase Cases[] = {
+      {"", "it is empty"},
+      {"# nothing but a comment\n", "no hex bytes in it"},
+      {"05 01\n09 0g\n", "line 2: '0g' is not a hex byte (05, 0501 or 0x05)"},
+      {"050\n", "line 1: '050' is not a hex byte (05, 0501 or 0x05)"},
+      {"0x123\n", "line 1: '0x123' is not a hex byte (05, 0501 or 0x05)"},
+      {"05 01 / 09\n", "line 1: '/' is not a hex byte (05, 0501 or 0x05)"},
+      {"I: 3 1209 0001\n", "the recording has no R: line"},
+      {"N: Mouse\nR: 1 c\n", "line 2: R: 'c' is not a byte in two hex digits"},
+  };
+  for (const TCase& Case : Cases) {
+    const TDescriptorFile File = ReadDescriptorFile(Case.Content);
+    EXPECT_EQ(File.Error, Case.Error) << Case.Content;
+    EXPECT_TRUE(File.Devices.empty()) << Case.Content;
+  }
+}
+
+struct TResult {
+  int ExitCode = -1;
+  std::string Out;
+  std::string Notes;
+};
+
+std::string ReadAll(std::FILE* File) {
+  std::rewind(File);
+  std::string Text;
+  char Buffer[4096];
+  std::size_t Read = 0;
+  while ((Read = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Text.append(Buffer, Read);
+  return Text;
+}
+
+class DescriptorFileCommand : public testing::Test {
+protected:
+  // Writes Content to a file and runs descriptor --file on it (and the options given).
+  TResult Run(const std::string& Content, std::vector<std::string_view> Options = {}) {
+    std::ofstream(FPath, std::ios::binary) << Content;
+    std::vector<std::string_view> Args = {"descriptor", "--file", FPath};
+    Args.insert(Args.end(), Options.begin(), Options.end());
+    const TParsedCommandLine Parsed = ParseCommandLine(Args);
+    EXPECT_EQ(Parsed.Error, "");
+    TResult Result;
+    std::FILE* Out = std::tmpfile();
+    std::FILE* Notes = std::tmpfile();
+    Result.ExitCode = RunCliCommand(*Parsed.Options.Subcommand, Out, Notes);
+    Result.Out = ReadAll(Out);
+    Result.Notes = ReadAll(Notes);
+    std::fclose(Out);
+    std::fclose(Notes);
+    return Result;
+  }
+  void TearDown() override { std::remove(FPath.c_str()); }
+
+  std::string FPath = testing::TempDir() + "descriptor-file-test.hid";
+};
+
+TEST_F(DescriptorFileCommand, DecodesWithoutAnyDevice) {
+  const TResult Result = Run(MouseHex(" ") + "\n");
+  EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
+  EXPECT_EQ(Result.Notes, "");
+  EXPECT_EQ(Result.Out.rfind("Report descriptor in " + FPath + ", 45 bytes:\n0000  05 01           Usage Page", 0), 0u)
+      << Result.Out;
+  EXPECT_NE(Result.Out.find("002c  c0              End Collection\n\nCapabilities (HidP services):\n"), std::string::npos)
+      << Result.Out;
+  EXPECT_NE(Result.Out.find("  report lengths        input 3, output 0, feature 0 bytes"), std::string::npos) << Result.Out;
+
+  // --raw gives the bytes back as hex text, which reads again.
+  const TResult Raw = Run(std::string(Mouse.begin(), Mouse.end()), {"--raw"});
+  EXPECT_EQ(Raw.ExitCode, 0);
+  EXPECT_EQ(Raw.Out, MouseHex(" ") + "\n");
+}
+
+TEST_F(DescriptorFileCommand, ShowsEveryDeviceOfARecording) {
+  const TResult Result = Run("D: 0\nN: Mouse\nI: 3 1209 0001\nR: 45 " + MouseHex(" ") +
+                             "\nD: 1\nN: Pad \x1b[31m\nI: 3 046d c21d\nR: 1 c0\nB: 1 2\n");
+  EXPECT_EQ(Result.ExitCode, 1);  // the second one's End Collection closes nothing
+  EXPECT_EQ(Result.Notes, "marvik-hid-tester: " + FPath + ": line 9: B: lines are not replayed; ignored\n");
+  EXPECT_NE(Result.Out.find("Report descriptor of D: 0, 1209:0001 Mouse, 45 bytes:\n"), std::string::npos) << Result.Out;
+  EXPECT_NE(Result.Out.find("\nReport descriptor of D: 1, 046d:c21d Pad \\x1b[31m, 1 bytes:\n"
+                            "0000  c0              End Collection\n"
+                            "Error: the End Collection at offset 0x0000 closes no collection\n"),
+            std::string::npos)
+      << Result.Out;
+}
+
+TEST_F(DescriptorFileCommand, ABrokenDescriptorShowsItsItemsAndTheFaultWithItsOffset) {
+  // The mouse with one End Collection too many, then a truncated item.
+  std::string Broken = MouseHex(" ") + " c0 09 30 26 ff";
+  const TResult Result = Run(Broken);
+  EXPECT_EQ(Result.ExitCode, 1);
+  EXPECT_NE(Result.Out.find("002c  c0              End Collection\n"
+                            "002d  c0              End Collection\n"
+                            "002e  09 30           Usage (Direction-X)\n"
+                            "Error: the End Collection at offset 0x002d closes no collection\n"
+                            "Error: the HidP services refuse it: "),
+            std::string::npos)
+      << Result.Out;
+  EXPECT_NE(Result.Out.find("(at offset 0x00"), std::string::npos) << Result.Out;
+  EXPECT_EQ(Result.Out.find("Capabilities"), std::string::npos) << Result.Out;
+
+  // A file that is not one of the forms is an argument that cannot be used.
+  const TResult Bad = Run("05 01 xx\n");
+  EXPECT_EQ(Bad.ExitCode, 2);
+  EXPECT_EQ(Bad.Notes, "marvik-hid-tester: " + FPath + " (hex text): line 1: 'xx' is not a hex byte (05, 0501 or 0x05)\n");
+}
+
+}  // namespace
