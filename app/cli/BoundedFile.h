@@ -13,8 +13,9 @@ inline constexpr std::size_t MaxInputFileBytes = 256u << 20;  // 256 MiB
 
 struct TBoundedFile {
   std::string Bytes;
-  std::string Error;  // "cannot read FILE: ..." or "FILE is larger than ...", empty when read
+  std::string Error;  // "cannot read the recording FILE: ..." or "FILE is larger than ...", empty when read
 };
 
-// Reads File whole; more than Limit bytes is an error that names What the file should have been.
+// Reads File whole; What names what it should be ("recording") in the errors, one of them more than
+// Limit bytes.
 TBoundedFile ReadBoundedFile(const std::string& File, std::size_t Limit, const std::string& What);

@@ -137,7 +137,7 @@ bool CheckOutSelected(THidDeviceController& Controller, const TDeviceSelector& S
 
 TParsedRecording LoadRecording(const std::string& File) {
   try {
-    TBoundedFile Text = ReadBoundedFile(File, MaxInputFileBytes, "a recording");
+    TBoundedFile Text = ReadBoundedFile(File, MaxInputFileBytes, "recording");
     if (!Text.Error.empty()) throw ECliError(Text.Error, 2);
     TParsedRecording Parsed = ParseRecording(Text.Bytes);
     if (!Parsed.Error.empty()) throw ECliError(File + ": " + Parsed.Error, 2);

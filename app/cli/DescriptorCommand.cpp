@@ -69,7 +69,7 @@ std::string DeviceHeading(const TRecording& Device) {
 int RunDescriptorFile(const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
   TDescriptorFile File;
   try {
-    const TBoundedFile Content = ReadBoundedFile(Command.File, MaxInputFileBytes, "a descriptor or a recording");
+    const TBoundedFile Content = ReadBoundedFile(Command.File, MaxInputFileBytes, "descriptor file");
     if (!Content.Error.empty()) throw ECliError(Content.Error, 2);
     File = ReadDescriptorFile(Content.Bytes);
   } catch (const std::bad_alloc&) {

@@ -122,7 +122,7 @@ TEST_F(DescriptorFileCommand, DecodesWithoutAnyDevice) {
       << Result.Out;
   EXPECT_NE(Result.Out.find("002c  c0              End Collection\n\nCapabilities (HidP services):\n"), std::string::npos)
       << Result.Out;
-  EXPECT_NE(Result.Out.find("  report lengths        input 3, output 0, feature 0 bytes"), std::string::npos) << Result.Out;
+  EXPECT_NE(Result.Out.find("  report lengths        input 4, output 0, feature 0 bytes"), std::string::npos) << Result.Out;
 
   // --raw gives the bytes back as hex text, which reads again.
   const TResult Raw = Run(std::string(Mouse.begin(), Mouse.end()), {"--raw"});

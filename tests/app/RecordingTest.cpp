@@ -194,21 +194,21 @@ TEST(Recording, AFileIsReadUpToItsLimit) {
     std::fputs("I: 3 1209 0001\n", File);
     std::fclose(File);
   }
-  const TBoundedFile Whole = ReadBoundedFile(Path, 15, "a recording");
+  const TBoundedFile Whole = ReadBoundedFile(Path, 15, "recording");
   EXPECT_EQ(Whole.Error, "");
   EXPECT_EQ(Whole.Bytes, "I: 3 1209 0001\n");
-  const TBoundedFile Cut = ReadBoundedFile(Path, 14, "a recording");
+  const TBoundedFile Cut = ReadBoundedFile(Path, 14, "recording");
   EXPECT_EQ(Cut.Error, Path + " is larger than 14 bytes; not a recording");
   EXPECT_EQ(Cut.Bytes, "");
   std::remove(Path.c_str());
 
-  EXPECT_EQ(ReadBoundedFile("/nonexistent/x.rec", 100, "a recording").Error,
-            "cannot read /nonexistent/x.rec: No such file or directory");
+  EXPECT_EQ(ReadBoundedFile("/nonexistent/x.rec", 100, "recording").Error,
+            "cannot read the recording /nonexistent/x.rec: No such file or directory");
 #ifndef _WIN32
   // A device without an end and a directory end too.
-  EXPECT_EQ(ReadBoundedFile("/dev/zero", 1 << 20, "a recording").Error,
+  EXPECT_EQ(ReadBoundedFile("/dev/zero", 1 << 20, "recording").Error,
             "/dev/zero is larger than 1 MiB; not a recording");
-  EXPECT_EQ(ReadBoundedFile("/", 100, "a recording").Error, "cannot read /: Is a directory");
+  EXPECT_EQ(ReadBoundedFile("/", 100, "recording").Error, "cannot read the recording /: Is a directory");
 #endif
 }
 
