@@ -24,10 +24,12 @@ std::string ByteList(std::span<const uint8_t> Bytes) {
   return Text;
 }
 
-std::vector<std::string_view> Fields(std::string_view Text) {
+// The words of a line, at most Limit of them and one more: a longer line is wrong anyway, and a
+// hostile one (a whole file on one line) must not make a list as long as itself.
+std::vector<std::string_view> Fields(std::string_view Text, std::size_t Limit = 8) {
   std::vector<std::string_view> Result;
   std::size_t At = 0;
-  while (At < Text.size()) {
+  while (At < Text.size() && Result.size() <= Limit) {
     const std::size_t Start = Text.find_first_not_of(" \t", At);
     if (Start == std::string_view::npos) break;
     std::size_t End = Text.find_first_of(" \t", Start);
@@ -37,6 +39,9 @@ std::vector<std::string_view> Fields(std::string_view Text) {
   }
   return Result;
 }
+
+// A time, a length and the bytes.
+constexpr std::size_t MaxByteFields = MaxBytes + 2;
 
 template <class T>
 std::optional<T> Number(std::string_view Text, int Base) {
@@ -56,6 +61,11 @@ bool ParseBytes(std::span<const std::string_view> Items, std::vector<uint8_t>& B
   const std::optional<std::size_t> Length = Number<std::size_t>(Items[0], 10);
   if (!Length || *Length == 0 || *Length > MaxBytes) {
     Error = "the length '" + std::string(Items[0]) + "' is not a number from 1 to " + std::to_string(MaxBytes);
+    return false;
+  }
+  if (Items.size() - 1 > MaxBytes) {
+    Error = "the length is " + std::to_string(*Length) + " but more than " + std::to_string(MaxBytes) +
+            " bytes follow";
     return false;
   }
   if (Items.size() - 1 != *Length) {
@@ -203,7 +213,7 @@ private:
   }
 
   void ParseDescriptor(TDevice& Device, std::string_view Value) {
-    const std::vector<std::string_view> Items = Fields(Value);
+    const std::vector<std::string_view> Items = Fields(Value, MaxByteFields);
     std::string Error;
     if (!ParseBytes(Items, Device.Recording.Descriptor, Error)) Fail("R: " + Error);
   }
@@ -211,7 +221,7 @@ private:
   void ParseReport(TDevice& Device, std::string_view Value) {
     if (!Device.SeenInfo || !Device.SeenDescriptor)
       return Fail("E: comes before the I: and R: lines" + ForDevice(Device));
-    const std::vector<std::string_view> Items = Fields(Value);
+    const std::vector<std::string_view> Items = Fields(Value, MaxByteFields);
     if (Items.empty()) return Fail("E: needs a time, a length and the bytes");
     const std::optional<uint64_t> Time = ParseTime(Items[0]);
     if (!Time)

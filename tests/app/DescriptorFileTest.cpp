@@ -131,8 +131,13 @@ TEST_F(DescriptorFileCommand, DecodesWithoutAnyDevice) {
 }
 
 TEST_F(DescriptorFileCommand, ShowsEveryDeviceOfARecording) {
-  const TResult Result = Run("D: 0\nN: Mouse\nI: 3 1209 0001\nR: 45 " + MouseHex(" ") +
-                             "\nD: 1\nN: Pad \x1b[31m\nI: 3 046d c21d\nR: 1 c0\nB: 1 2\n");
+  const std::string TwoDevices = "D: 0\nN: Mouse\nI: 3 1209 0001\nR: 45 " + MouseHex(" ") +
+                                 "\nD: 1\nN: Pad \x1b[31m\nI: 3 046d c21d\nR: 1 c0\nB: 1 2\n";
+  const TResult Raw = Run(TwoDevices, {"--raw"});
+  EXPECT_EQ(Raw.ExitCode, 0);
+  EXPECT_EQ(Raw.Out, "# D: 0, 1209:0001 Mouse\n" + MouseHex(" ") + "\n# D: 1, 046d:c21d Pad \\x1b[31m\nc0\n");
+
+  const TResult Result = Run(TwoDevices);
   EXPECT_EQ(Result.ExitCode, 1);  // the second one's End Collection closes nothing
   EXPECT_EQ(Result.Notes, "marvik-hid-tester: " + FPath + ": line 9: B: lines are not replayed; ignored\n");
   EXPECT_NE(Result.Out.find("Report descriptor of D: 0, 1209:0001 Mouse, 45 bytes:\n"), std::string::npos) << Result.Out;

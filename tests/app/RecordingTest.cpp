@@ -158,6 +158,8 @@ TEST(Recording, AnythingElseIsRefusedWithItsLine) {
       {Head + "E: 1.000000\n", "line 3: E: the length is missing"},
       {Head + "E: 1.000000 2 00\n", "line 3: E: the length is 2 but 1 bytes follow"},
       {Head + "E: 1.000000 4097 00\n", "line 3: E: the length '4097' is not a number from 1 to 4096"},
+      {Head + "E: 1.000000 " + Bytes4096 + " 00\n", "line 3: E: the length is 4096 but more than 4096 bytes follow"},
+      {"I: 3 1209 0001\nR: " + Bytes4096 + " 00 00\n", "line 2: R: the length is 4096 but more than 4096 bytes follow"},
       {Head + "E: 1.000000 1 00\nE: 0.999999 1 00\n", "line 4: E: the time 0.999999 is before the report above"},
       {Head + "E: 1.000000 1 00\nN: late\n", "line 4: N: comes after the reports"},
       {"D:\n", "line 1: D: needs the device's number (0, 1, ...)"},
