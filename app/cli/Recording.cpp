@@ -1,6 +1,8 @@
 // app/cli/Recording.cpp - writing and reading recordings.
 #include "app/cli/Recording.h"
 
+#include "app/cli/TextFormat.h"
+
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -43,6 +45,10 @@ std::vector<std::string_view> Fields(std::string_view Text, std::size_t Limit = 
 // A time, a length and the bytes.
 constexpr std::size_t MaxByteFields = MaxBytes + 2;
 
+// Text from the file in an error: in quotes, with control characters and bytes that are not UTF-8
+// escaped so that they cannot steer the terminal.
+std::string Quoted(std::string_view Text) { return "'" + TerminalText(Text) + "'"; }
+
 template <class T>
 std::optional<T> Number(std::string_view Text, int Base) {
   T Value{};
@@ -60,7 +66,7 @@ bool ParseBytes(std::span<const std::string_view> Items, std::vector<uint8_t>& B
   }
   const std::optional<std::size_t> Length = Number<std::size_t>(Items[0], 10);
   if (!Length || *Length == 0 || *Length > MaxBytes) {
-    Error = "the length '" + std::string(Items[0]) + "' is not a number from 1 to " + std::to_string(MaxBytes);
+    Error = "the length " + Quoted(Items[0]) + " is not a number from 1 to " + std::to_string(MaxBytes);
     return false;
   }
   if (Items.size() - 1 > MaxBytes) {
@@ -76,7 +82,7 @@ bool ParseBytes(std::span<const std::string_view> Items, std::vector<uint8_t>& B
   for (const std::string_view Item : Items.subspan(1)) {
     const std::optional<unsigned> Byte = Item.size() == 2 ? Number<unsigned>(Item, 16) : std::nullopt;
     if (!Byte) {
-      Error = "'" + std::string(Item) + "' is not a byte in two hex digits";
+      Error = Quoted(Item) + " is not a byte in two hex digits";
       return false;
     }
     Bytes.push_back(static_cast<uint8_t>(*Byte));
@@ -152,7 +158,7 @@ private:
   void ParseLine(std::string_view Line) {
     if (Line.find_first_not_of(" \t") == std::string_view::npos || Line.front() == '#') return;
     if (Line.size() < 2 || Line[1] != ':' || (Line.size() > 2 && Line[2] != ' ')) {
-      Fail("'" + std::string(Line.substr(0, 20)) + "' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)");
+      Fail(Quoted(Line.substr(0, 20)) + " is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)");
       return;
     }
     const std::string_view Value = Line.size() > 3 ? Line.substr(3) : std::string_view();
@@ -165,7 +171,7 @@ private:
       case 'D': return ParseDevice(Value);
       case 'B': return Notice('B', "B: lines are not replayed; ignored");
       default:
-        Fail("'" + std::string(Line.substr(0, 2)) + "' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)");
+        Fail(Quoted(Line.substr(0, 2)) + " is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)");
     }
   }
 
@@ -207,7 +213,7 @@ private:
     uint16_t* Targets[] = {&Device.Recording.Bus, &Device.Recording.VendorID, &Device.Recording.ProductID};
     for (std::size_t I = 0; I < 3; ++I) {
       const std::optional<unsigned> Id = Items[I].size() <= 4 ? Number<unsigned>(Items[I], 16) : std::nullopt;
-      if (!Id) return Fail("'" + std::string(Items[I]) + "' is not a hex number of at most four digits");
+      if (!Id) return Fail(Quoted(Items[I]) + " is not a hex number of at most four digits");
       *Targets[I] = static_cast<uint16_t>(*Id);
     }
   }
@@ -225,12 +231,12 @@ private:
     if (Items.empty()) return Fail("E: needs a time, a length and the bytes");
     const std::optional<uint64_t> Time = ParseTime(Items[0]);
     if (!Time)
-      return Fail("E: '" + std::string(Items[0]) + "' is not a time in seconds.microseconds of at most " +
+      return Fail("E: " + Quoted(Items[0]) + " is not a time in seconds.microseconds of at most " +
                   std::to_string(MaxRecordedSeconds) + " seconds");
     std::vector<TRecordedReport>& Reports = Device.Recording.Reports;
     const uint64_t Last = Reports.empty() ? 0 : Reports.back().Microseconds;
     if (*Time < Last)
-      return Fail("E: the time " + std::string(Items[0]) + " is before the report above" + ForDevice(Device));
+      return Fail("E: the time " + TerminalText(Items[0]) + " is before the report above" + ForDevice(Device));
     TRecordedReport Report;
     Report.Microseconds = *Time;
     std::string Error;

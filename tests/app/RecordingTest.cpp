@@ -134,6 +134,8 @@ TEST(Recording, AnythingElseIsRefusedWithItsLine) {
       {"I: 3 1209 0001\n", "the recording has no R: line"},
       {"X: 1\n", "line 1: 'X:' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)"},
       {"N:Mouse\n", "line 1: 'N:Mouse' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)"},
+      {"\x1b[2J: x\n", "line 1: '\\x1b[2J: x' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)"},
+      {"I: 3 1209 0001\nR: 1 \x9b\n", "line 2: R: '\\x9b' is not a byte in two hex digits"},
       {"\r\n:\n", "line 2: ':' is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)"},
       {"I: 3 1209\n", "line 1: I: needs bus, vendor and product in hex"},
       {"I: 3 12345 0001\n", "line 1: '12345' is not a hex number of at most four digits"},
