@@ -18,6 +18,8 @@ sim::DeviceSpec WatchedDevice() {
   sim::DeviceSpec Spec = sim::WatchedDeviceSpec();
   Spec.Product = u"Marvik HID Demo Board";
   Spec.SerialNumber = u"SIM-0001";
+  // Its one feature report (no report IDs) reads as zeros until a feature set changes it.
+  Spec.FeatureReports[0] = {0x00};
   return Spec;
 }
 

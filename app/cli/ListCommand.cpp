@@ -12,22 +12,26 @@ void Print(std::FILE* Out, const std::string& Text) { std::fputs(Text.c_str(), O
 
 std::string JsonOrNull(const std::string& Text) { return Text.empty() ? "null" : JsonString(Text); }
 
+// The text form: every string that comes from a device or a file goes through TerminalText, so
+// what a device calls itself cannot drive the terminal.
 void PrintText(std::FILE* Out, const std::vector<TDeviceEntry>& Entries) {
   if (Entries.empty()) Print(Out, "No HID devices.\n");
   int Number = 0;
   for (const TDeviceEntry& Entry : Entries) {
-    const std::string Vendor = UsbIds().VendorName(Entry.VendorID);
-    const std::string Product = UsbIds().ProductName(Entry.VendorID, Entry.ProductID);
+    const std::string Vendor = TerminalText(UsbIds().VendorName(Entry.VendorID));
+    const std::string Product = TerminalText(UsbIds().ProductName(Entry.VendorID, Entry.ProductID));
     std::string Text = "#" + std::to_string(++Number) + "  " + HexNumber(Entry.VendorID, 4) + ":" +
-                       HexNumber(Entry.ProductID, 4) + "  " + (Entry.Product.empty() ? "(no product string)" : Entry.Product) + "\n";
+                       HexNumber(Entry.ProductID, 4) + "  " +
+                       (Entry.Product.empty() ? "(no product string)" : TerminalText(Entry.Product)) + "\n";
+    // The path and the system's error text are the system's own, and a path is copied as printed.
     Text += "    path          " + Entry.Path + "\n";
     if (!Entry.OpenError.empty()) Text += "    cannot open   " + Entry.OpenError + "\n";
     Text += "    release       " + HexNumber(Entry.Release, 4) + "\n";
     Text += "    usage         " + HexNumber(Entry.UsagePage, 4) + ":" + HexNumber(Entry.Usage, 4) + "  " +
-            UsagePageText(Entry.UsagePage) + ": " + UsageText(Entry.UsagePage, Entry.Usage) + "\n";
+            TerminalText(UsagePageText(Entry.UsagePage) + ": " + UsageText(Entry.UsagePage, Entry.Usage)) + "\n";
     if (Entry.OpenError.empty()) {
-      Text += "    manufacturer  " + Entry.Manufacturer + "\n";
-      Text += "    serial        " + Entry.Serial + "\n";
+      Text += "    manufacturer  " + TerminalText(Entry.Manufacturer) + "\n";
+      Text += "    serial        " + TerminalText(Entry.Serial) + "\n";
       Text += "    reports       input " + std::to_string(Entry.InputReportLength) + ", output " +
               std::to_string(Entry.OutputReportLength) + ", feature " + std::to_string(Entry.FeatureReportLength) +
               " bytes (report ID byte included)\n";

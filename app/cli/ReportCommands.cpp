@@ -1,19 +1,55 @@
 // app/cli/ReportCommands.cpp - feature get|set, output, input get: one report to or from the device.
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/QorWin32.h"
 #include "app/cli/CliSession.h"
 #include "app/cli/Commands.h"
+#include "app/cli/DeviceCaps.h"
 #include "app/cli/TextFormat.h"
 #include "rtl/Utf16.h"
 
 namespace {
 
-std::string LastErrorText() {
-  std::string Text = Utf16ToUtf8(GetHelpMsg(static_cast<int>(GetLastError())));
+std::string ErrorText(DWORD Error) {
+  std::string Text = Utf16ToUtf8(GetHelpMsg(static_cast<int>(Error)));
   while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r' || Text.back() == ' ')) Text.pop_back();
   return Text;
+}
+
+std::string LastErrorText() { return ErrorText(GetLastError()); }
+
+// Why a report request of Length bytes failed, in words, with the system's own text.
+std::string RequestFailureText(uint16_t Length) {
+  const DWORD Error = GetLastError();
+  switch (Error) {
+    case ERROR_GEN_FAILURE: return "the device refused the request (" + ErrorText(Error) + ")";
+    case ERROR_INVALID_USER_BUFFER:
+      return "the system cannot pass a report of " + std::to_string(Length) + " bytes to the device (" +
+             ErrorText(Error) + ")";
+    default: return ErrorText(Error);
+  }
+}
+
+// The report IDs the device declares for a report type (0 alone for a device without report IDs).
+std::set<unsigned> DeclaredReportIds(const TDeviceCaps& Caps, HIDP_REPORT_TYPE Type) {
+  std::set<unsigned> Ids;
+  for (const HIDP_BUTTON_CAPS& Button : Caps.Buttons[Type]) Ids.insert(Button.ReportID);
+  for (const HIDP_VALUE_CAPS& Value : Caps.Values[Type]) Ids.insert(Value.ReportID);
+  return Ids;
+}
+
+// Refuses a report ID the device does not declare for the type, as the system does, naming the ones
+// it has: get and set alike.
+void RequireDeclaredReportId(THidDevice& Device, HIDP_REPORT_TYPE Type, uint8_t ReportID, const char* Kind) {
+  const std::set<unsigned> Ids = DeclaredReportIds(ReadDeviceCaps(Device), Type);
+  if (Ids.empty() || Ids.count(ReportID)) return;  // no caps to tell by: the device decides
+  std::string Listed;
+  for (const unsigned Id : Ids) Listed += (Listed.empty() ? "" : ", ") + std::to_string(Id);
+  throw ECliError("the device has no " + std::string(Kind) + " report with ID " + std::to_string(ReportID) + " (its " +
+                      Kind + " report IDs: " + Listed + ")",
+                  2);
 }
 
 // The user's report at the device's length for its type: shorter ones are padded with zeros (said on
@@ -45,16 +81,22 @@ int RunReportCommand(TCliSession& Session, const TCliCommand& Command, std::FILE
       const uint16_t Length = Feature ? Caps.FeatureReportByteLength : Caps.InputReportByteLength;
       const char* Kind = Feature ? "feature" : "input";
       if (Length == 0) throw ECliError(std::string("the device has no ") + Kind + " report");
+      RequireDeclaredReportId(Device, Feature ? HidP_Feature : HidP_Input, Command.ReportID, Kind);
       std::vector<uint8_t> Report(Length, 0);
       Report[0] = Command.ReportID;
       const bool Ok = Feature ? Device.GetFeature(Report) : Device.GetInputReport(Report);
-      if (!Ok) throw ECliError(std::string("the device gave no ") + Kind + " report " + std::to_string(Command.ReportID) + ": " + LastErrorText());
+      if (!Ok)
+        throw ECliError(std::string("the device gave no ") + Kind + " report " + std::to_string(Command.ReportID) + ": " +
+                        RequestFailureText(Length));
       std::fputs((HexBytes(Report) + "\n").c_str(), Out);
       return 0;
     }
     case TCliVerb::FeatureSet: {
+      if (Caps.FeatureReportByteLength)
+        RequireDeclaredReportId(Device, HidP_Feature, Command.Report.empty() ? 0 : Command.Report[0], "feature");
       std::vector<uint8_t> Report = WholeReport(Command.Report, Caps.FeatureReportByteLength, "feature", Notes);
-      if (!Device.SetFeature(Report)) throw ECliError("the device refused the feature report: " + LastErrorText());
+      if (!Device.SetFeature(Report))
+        throw ECliError("the device did not take the feature report: " + RequestFailureText(Caps.FeatureReportByteLength));
       return 0;
     }
     case TCliVerb::Output: {

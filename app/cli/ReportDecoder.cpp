@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "app/cli/HidUnits.h"
 #include "app/cli/TextFormat.h"
@@ -10,10 +11,72 @@
 
 namespace {
 
+// A HidP status in words, with its name: "no usable logical or physical range
+// (HIDP_STATUS_BAD_LOG_PHY_VALUES)".
 std::string Status(NTSTATUS Code) {
-  char Text[16];
-  std::snprintf(Text, sizeof Text, "0x%08X", static_cast<unsigned>(Code));
+  struct TKnown {
+    NTSTATUS Code;
+    const char* Meaning;
+    const char* Name;
+  };
+  static constexpr TKnown Known[] = {
+      {HIDP_STATUS_NULL, "the device is not open for the parser services", "HIDP_STATUS_NULL"},
+      {HIDP_STATUS_INVALID_PREPARSED_DATA, "the preparsed data is not valid", "HIDP_STATUS_INVALID_PREPARSED_DATA"},
+      {HIDP_STATUS_INVALID_REPORT_TYPE, "not a report type", "HIDP_STATUS_INVALID_REPORT_TYPE"},
+      {HIDP_STATUS_INVALID_REPORT_LENGTH, "the report's length is not the device's", "HIDP_STATUS_INVALID_REPORT_LENGTH"},
+      {HIDP_STATUS_USAGE_NOT_FOUND, "the usage is not in this report", "HIDP_STATUS_USAGE_NOT_FOUND"},
+      {HIDP_STATUS_VALUE_OUT_OF_RANGE, "the value is outside the logical range", "HIDP_STATUS_VALUE_OUT_OF_RANGE"},
+      {HIDP_STATUS_BAD_LOG_PHY_VALUES, "no usable logical or physical range", "HIDP_STATUS_BAD_LOG_PHY_VALUES"},
+      {HIDP_STATUS_BUFFER_TOO_SMALL, "the buffer is too small", "HIDP_STATUS_BUFFER_TOO_SMALL"},
+      {HIDP_STATUS_INTERNAL_ERROR, "the parser failed", "HIDP_STATUS_INTERNAL_ERROR"},
+      {HIDP_STATUS_I8042_TRANS_UNKNOWN, "no scan-code translation", "HIDP_STATUS_I8042_TRANS_UNKNOWN"},
+      {HIDP_STATUS_INCOMPATIBLE_REPORT_ID, "the usage belongs to another report ID", "HIDP_STATUS_INCOMPATIBLE_REPORT_ID"},
+      {HIDP_STATUS_NOT_VALUE_ARRAY, "not a value array", "HIDP_STATUS_NOT_VALUE_ARRAY"},
+      {HIDP_STATUS_IS_VALUE_ARRAY, "a value array", "HIDP_STATUS_IS_VALUE_ARRAY"},
+      {HIDP_STATUS_DATA_INDEX_NOT_FOUND, "no such data index", "HIDP_STATUS_DATA_INDEX_NOT_FOUND"},
+      {HIDP_STATUS_DATA_INDEX_OUT_OF_RANGE, "the data index is out of range", "HIDP_STATUS_DATA_INDEX_OUT_OF_RANGE"},
+      {HIDP_STATUS_BUTTON_NOT_PRESSED, "the button is not pressed", "HIDP_STATUS_BUTTON_NOT_PRESSED"},
+      {HIDP_STATUS_REPORT_DOES_NOT_EXIST, "no such report", "HIDP_STATUS_REPORT_DOES_NOT_EXIST"},
+      {HIDP_STATUS_NOT_IMPLEMENTED, "not implemented", "HIDP_STATUS_NOT_IMPLEMENTED"},
+  };
+  for (const TKnown& Status : Known)
+    if (Status.Code == Code) return std::string(Status.Meaning) + " (" + Status.Name + ")";
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "status 0x%08X", static_cast<unsigned>(Code));
   return Text;
+}
+
+// Names from the USB ID database, which is a file: made safe for the terminal.
+std::string PageName(USAGE Page) { return TerminalText(UsagePageText(Page)); }
+std::string UsageName(USAGE Page, USAGE Usage) { return TerminalText(UsageText(Page, Usage)); }
+
+USHORT DataIndex(const HIDP_BUTTON_CAPS& Caps) { return Caps.IsRange ? Caps.Range.DataIndexMin : Caps.NotRange.DataIndex; }
+USHORT DataIndex(const HIDP_VALUE_CAPS& Caps) { return Caps.IsRange ? Caps.Range.DataIndexMin : Caps.NotRange.DataIndex; }
+
+// One decoded line with where its field sits: its link collection and data index.
+struct TDecodedLine {
+  USHORT Collection;
+  uint32_t DataIndex;
+  std::string Text;
+};
+
+// The lines grouped by link collection, the groups and the lines within each in descriptor order
+// (data indices follow the descriptor), so a touch report reads finger by finger.
+std::vector<std::string> InCollectionOrder(std::vector<TDecodedLine> Lines) {
+  std::map<USHORT, uint32_t> FirstIndex;
+  for (const TDecodedLine& Line : Lines) {
+    auto [At, Added] = FirstIndex.emplace(Line.Collection, Line.DataIndex);
+    if (!Added) At->second = std::min(At->second, Line.DataIndex);
+  }
+  std::stable_sort(Lines.begin(), Lines.end(), [&](const TDecodedLine& A, const TDecodedLine& B) {
+    const uint32_t GroupA = FirstIndex[A.Collection], GroupB = FirstIndex[B.Collection];
+    if (GroupA != GroupB) return GroupA < GroupB;
+    if (A.Collection != B.Collection) return A.Collection < B.Collection;
+    return A.DataIndex < B.DataIndex;
+  });
+  std::vector<std::string> Texts;
+  for (TDecodedLine& Line : Lines) Texts.push_back(std::move(Line.Text));
+  return Texts;
 }
 
 int64_t SignExtended(ULONG Raw, uint16_t BitSize) {
@@ -36,31 +99,39 @@ TReportDecoder::TReportDecoder(THidDevice& Device, HIDP_REPORT_TYPE Type)
 }
 
 std::vector<std::string> TReportDecoder::Decode(std::span<const uint8_t> Report) {
-  std::vector<std::string> Lines;
-  if (FLength == 0 || Report.empty()) return Lines;
+  std::vector<TDecodedLine> Lines;
+  if (FLength == 0 || Report.empty()) return {};
   std::vector<uint8_t> Whole(Report.begin(), Report.begin() + std::min<std::size_t>(Report.size(), FLength));
   Whole.resize(FLength, 0);
   const uint8_t ReportID = Whole[0];
   FDevice.SetReportTypeParam(static_cast<ULONG>(FType));
   // HidP_GetUsages answers for a whole page in a link collection: ask once for each.
-  std::vector<std::pair<USAGE, USHORT>> Asked;
-  for (const HIDP_BUTTON_CAPS& Button : FCaps.Buttons[Slot(FType)]) {
-    const std::pair<USAGE, USHORT> Key{Button.UsagePage, Button.LinkCollection};
-    if (Button.ReportID != ReportID || std::find(Asked.begin(), Asked.end(), Key) != Asked.end()) continue;
-    Asked.push_back(Key);
-    Lines.push_back(Buttons(Button, Whole));
+  // A line for buttons covers every button cap of its page in its collection: it sits at the first.
+  const auto& ButtonCaps = FCaps.Buttons[Slot(FType)];
+  for (const HIDP_BUTTON_CAPS& Button : ButtonCaps) {
+    if (Button.ReportID != ReportID) continue;
+    const auto SameLine = [&](const HIDP_BUTTON_CAPS& Other) {
+      return Other.ReportID == ReportID && Other.UsagePage == Button.UsagePage && Other.LinkCollection == Button.LinkCollection;
+    };
+    if (&*std::find_if(ButtonCaps.begin(), ButtonCaps.end(), SameLine) != &Button) continue;
+    uint32_t First = DataIndex(Button);
+    for (const HIDP_BUTTON_CAPS& Other : ButtonCaps)
+      if (SameLine(Other)) First = std::min<uint32_t>(First, DataIndex(Other));
+    Lines.push_back({Button.LinkCollection, First, Buttons(Button, Whole)});
   }
   for (const HIDP_VALUE_CAPS& Value : FCaps.Values[Slot(FType)]) {
     if (Value.ReportID != ReportID) continue;
     if (!Value.IsRange && Value.ReportCount > 1) {
-      Lines.push_back(ValueArray(Value, Whole));
+      Lines.push_back({Value.LinkCollection, DataIndex(Value), ValueArray(Value, Whole)});
       continue;
     }
     const USAGE First = Value.IsRange ? Value.Range.UsageMin : Value.NotRange.Usage;
     const USAGE Last = Value.IsRange ? Value.Range.UsageMax : Value.NotRange.Usage;
-    for (uint32_t Usage = First; Usage <= Last; ++Usage) Lines.push_back(this->Value(Value, static_cast<USAGE>(Usage), Whole));
+    for (uint32_t Usage = First; Usage <= Last; ++Usage)
+      Lines.push_back({Value.LinkCollection, DataIndex(Value) + (Usage - First),
+                       this->Value(Value, static_cast<USAGE>(Usage), Whole)});
   }
-  return Lines;
+  return InCollectionOrder(std::move(Lines));
 }
 
 std::string TReportDecoder::Buttons(const HIDP_BUTTON_CAPS& Button, std::span<uint8_t> Report) {
@@ -73,11 +144,11 @@ std::string TReportDecoder::Buttons(const HIDP_BUTTON_CAPS& Button, std::span<ui
     Usages.resize(Count);
     Result = FDevice.GetUsages(Usages.data(), Count, Report);
   }
-  std::string Text = UsagePageText(Button.UsagePage) + ": ";
-  if (Result != HIDP_STATUS_SUCCESS) return Text + "(HidP_GetUsages failed: " + Status(Result) + ")";
+  std::string Text = PageName(Button.UsagePage) + ": ";
+  if (Result != HIDP_STATUS_SUCCESS) return Text + "(not decoded: " + Status(Result) + ")";
   if (Count == 0) return Text + "none on";
   Usages.resize(Count);
-  for (ULONG I = 0; I < Count; ++I) Text += (I ? ", " : "") + UsageText(Button.UsagePage, Usages[I]);
+  for (ULONG I = 0; I < Count; ++I) Text += (I ? ", " : "") + UsageName(Button.UsagePage, Usages[I]);
   return Text;
 }
 
@@ -85,17 +156,17 @@ std::string TReportDecoder::Value(const HIDP_VALUE_CAPS& Value, USAGE Usage, std
   FDevice.SetUsagePageParam(Value.UsagePage);
   FDevice.SetLinkCollectionParam(Value.LinkCollection);
   FDevice.SetUsageParam(Usage);
-  std::string Text = UsagePageText(Value.UsagePage) + ": " + UsageText(Value.UsagePage, Usage) + " = ";
+  std::string Text = PageName(Value.UsagePage) + ": " + UsageName(Value.UsagePage, Usage) + " = ";
   ULONG Raw = 0;
   const NTSTATUS Result = FDevice.GetUsageValue(Raw, Report);
-  if (Result != HIDP_STATUS_SUCCESS) return Text + "(HidP_GetUsageValue failed: " + Status(Result) + ")";
+  if (Result != HIDP_STATUS_SUCCESS) return Text + "(not decoded: " + Status(Result) + ")";
   const int64_t Logical = Value.LogicalMin < 0 ? SignExtended(Raw, Value.BitSize) : static_cast<int64_t>(Raw);
   Text += std::to_string(Logical) + " (logical " + std::to_string(Value.LogicalMin) + ".." + std::to_string(Value.LogicalMax) + ")";
   if (Value.HasNull && (Logical < Value.LogicalMin || Logical > Value.LogicalMax)) return Text + ", null";
   if (Value.PhysicalMin == 0 && Value.PhysicalMax == 0) return Text;
   LONG Scaled = 0;
   const NTSTATUS ScaledResult = FDevice.GetScaledUsageValue(Scaled, Report);
-  if (ScaledResult != HIDP_STATUS_SUCCESS) return Text + ", physical: (HidP_GetScaledUsageValue: " + Status(ScaledResult) + ")";
+  if (ScaledResult != HIDP_STATUS_SUCCESS) return Text + ", physical: " + Status(ScaledResult);
   Text += ", physical " + std::to_string(Scaled);
   if (Value.Units != 0) {
     const int32_t Exponent = UnitExponent(static_cast<int32_t>(Value.UnitsExp));
@@ -108,11 +179,11 @@ std::string TReportDecoder::ValueArray(const HIDP_VALUE_CAPS& Value, std::span<u
   FDevice.SetUsagePageParam(Value.UsagePage);
   FDevice.SetLinkCollectionParam(Value.LinkCollection);
   FDevice.SetUsageParam(Value.NotRange.Usage);
-  std::string Text = UsagePageText(Value.UsagePage) + ": " + UsageText(Value.UsagePage, Value.NotRange.Usage) + " = ";
+  std::string Text = PageName(Value.UsagePage) + ": " + UsageName(Value.UsagePage, Value.NotRange.Usage) + " = ";
   std::vector<uint8_t> Bytes((static_cast<std::size_t>(Value.BitSize) * Value.ReportCount + 7) / 8);
   const NTSTATUS Result = FDevice.GetUsageValueArray(reinterpret_cast<PCHAR>(Bytes.data()),
                                                      static_cast<USHORT>(Bytes.size()), Report);
-  if (Result != HIDP_STATUS_SUCCESS) return Text + "(HidP_GetUsageValueArray failed: " + Status(Result) + ")";
+  if (Result != HIDP_STATUS_SUCCESS) return Text + "(not decoded: " + Status(Result) + ")";
   Text += std::to_string(Value.ReportCount) + " x " + std::to_string(Value.BitSize) + " bits: " + HexBytes(Bytes);
   if (Value.BitSize == 8) Text += "  \"" + PrintableText(Bytes) + "\"";
   return Text;

@@ -21,25 +21,6 @@ std::string HexNumber(uint32_t Value, int Digits) {
   return Text;
 }
 
-std::string JsonString(std::string_view Text) {
-  std::string Json = "\"";
-  for (const char C : Text) {
-    switch (C) {
-      case '"': Json += "\\\""; break;
-      case '\\': Json += "\\\\"; break;
-      case '\n': Json += "\\n"; break;
-      case '\r': Json += "\\r"; break;
-      case '\t': Json += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(C) < 0x20)
-          Json += "\\u" + HexNumber(static_cast<unsigned char>(C), 4);
-        else
-          Json += C;
-    }
-  }
-  return Json + "\"";
-}
-
 std::string PrintableText(std::span<const uint8_t> Bytes) {
   std::string Text;
   for (const uint8_t Byte : Bytes) Text += Byte >= 0x20 && Byte < 0x7F ? static_cast<char>(Byte) : '.';
@@ -73,6 +54,38 @@ std::size_t Utf8SequenceLength(std::string_view Text) {
 std::string ByteEscape(unsigned char Byte) { return "\\x" + HexNumber(Byte, 2); }
 
 }  // namespace
+
+// Control characters (C0, DEL, C1) as \u escapes; a byte that is not UTF-8 as U+FFFD, since a JSON
+// text is UTF-8 and has no escape for a byte.
+std::string JsonString(std::string_view Text) {
+  std::string Json = "\"";
+  while (!Text.empty()) {
+    const auto Lead = static_cast<unsigned char>(Text.front());
+    const std::size_t Length = Utf8SequenceLength(Text);
+    if (Length == 0) {
+      Json += "\\ufffd";
+      Text.remove_prefix(1);
+      continue;
+    }
+    const bool C1 = Length == 2 && Lead == 0xC2 && static_cast<unsigned char>(Text[1]) < 0xA0;
+    switch (Lead) {
+      case '"': Json += "\\\""; break;
+      case '\\': Json += "\\\\"; break;
+      case '\n': Json += "\\n"; break;
+      case '\r': Json += "\\r"; break;
+      case '\t': Json += "\\t"; break;
+      default:
+        if (Lead < 0x20 || Lead == 0x7F)
+          Json += "\\u" + HexNumber(Lead, 4);
+        else if (C1)
+          Json += "\\u" + HexNumber(static_cast<unsigned char>(Text[1]), 4);
+        else
+          Json.append(Text.substr(0, Length));
+    }
+    Text.remove_prefix(Length);
+  }
+  return Json + "\"";
+}
 
 std::string TerminalText(std::string_view Text) {
   std::string Safe;

@@ -10,7 +10,8 @@
 std::string HexBytes(std::span<const uint8_t> Bytes);
 // "04d8": Digits lower-case hex digits.
 std::string HexNumber(uint32_t Value, int Digits);
-// A JSON string literal, quotes included.
+// A JSON string literal, quotes included: control characters (C0, DEL, C1) escaped as \uNNNN, bytes
+// that are not UTF-8 replaced by U+FFFD (escaped), so the result is valid UTF-8 JSON.
 std::string JsonString(std::string_view Text);
 // Text from a device or a file, safe to print on a terminal: control characters (C0, DEL, the C1
 // range) and bytes that are not UTF-8 become "\xNN" escapes, a backslash "\\"; the rest stays as it is.

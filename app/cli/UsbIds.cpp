@@ -76,16 +76,18 @@ std::string TUsbIds::ProductName(uint16_t Vendor, uint16_t Product) const {
   return Found == FProducts.end() ? std::string() : Found->second;
 }
 
-// The database lists the vendor-defined pages FF00-FFFF once, as page "ff".
+// The database lists the vendor-defined pages FF00-FFFF once, as page "ff"; page 00FF itself is a
+// reserved page, not one of them.
 std::string TUsbIds::UsagePageName(uint16_t Page) const {
+  if (Page >= 0xFF && Page < 0xFF00) return {};
   const uint16_t Listed = Page >= 0xFF00 ? uint16_t{0xFF} : Page;
-  if (Page > 0xFF && Page < 0xFF00) return {};
   const auto Found = FUsagePages.find(Listed);
   return Found == FUsagePages.end() ? std::string() : Found->second;
 }
 
+// Pages 00-FE as listed; the "ff" entry's usages are vendor-defined, so no page has them by name.
 std::string TUsbIds::UsageName(uint16_t Page, uint16_t Usage) const {
-  if (Page > 0xFF) return {};
+  if (Page >= 0xFF) return {};
   const auto Found = FUsages.find(Key(Page, Usage));
   return Found == FUsages.end() ? std::string() : Found->second;
 }

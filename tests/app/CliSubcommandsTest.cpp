@@ -133,11 +133,12 @@ TEST_F(CliSubcommands, ReportsGoToAndComeFromTheDevice) {
   const TResult Set = RunCli({"feature", "set", "--simulate", "04d8:fe12", "00 11 22"});
   EXPECT_EQ(Set.ExitCode, 0) << Set.Notes;
   EXPECT_EQ(Set.Notes, "marvik-hid-tester: 3 bytes given, padded with zeros to the feature report's 65 bytes\n");
-  // Each subcommand has a scene of its own: the device answers a feature only once it was given one,
-  // so get is asked of a fresh scene and fails, as the device stalls the request.
+  // Each subcommand has a scene of its own: get reads the demo board's feature report as it starts.
   const TResult Get = RunCli({"feature", "get", "--simulate", "04d8:fe12", "0"});
-  EXPECT_EQ(Get.ExitCode, 1);
-  EXPECT_NE(Get.Notes.find("the device gave no feature report 0: "), std::string::npos) << Get.Notes;
+  EXPECT_EQ(Get.ExitCode, 0) << Get.Notes;
+  std::string Zeros = "00";
+  for (int I = 0; I < 64; ++I) Zeros += " 00";
+  EXPECT_EQ(Get.Out, Zeros + "\n");
 
   const TResult Output = RunCli({"output", "--simulate", "04d8:fe12", "00", "48 69"});
   EXPECT_EQ(Output.ExitCode, 0) << Output.Notes;

@@ -30,6 +30,30 @@ TEST(UsbIds, ReadsVendorsProductsPagesAndUsages) {
   EXPECT_EQ(Ids.UsagePageName(0x1234), "");
 }
 
+// The database's "ff" entry names the vendor-defined pages FF00-FFFF; page 00FF is a reserved page.
+TEST(UsbIds, TheVendorEntryNamesPagesFF00ToFFFFOnly) {
+  const TUsbIds Ids = TUsbIds::Parse(
+      "HUT fe  Reserved Page FE\n"
+      "HUT ff  Vendor Specific\n"
+      "\t001  Vendor Usage 1\n");
+  struct TCase {
+    uint16_t Page;
+    const char* PageName;
+    const char* UsageName;  // of usage 1
+  };
+  const TCase Cases[] = {
+      {0x00FE, "Reserved Page FE", ""},   {0x00FF, "", ""}, {0x0100, "", ""},
+      {0xFEFF, "", ""},                   {0xFF00, "Vendor Specific", ""},
+      {0xFFFF, "Vendor Specific", ""},
+  };
+  for (const TCase& Case : Cases) {
+    EXPECT_EQ(Ids.UsagePageName(Case.Page), Case.PageName) << std::hex << Case.Page;
+    EXPECT_EQ(Ids.UsageName(Case.Page, 1), Case.UsageName) << std::hex << Case.Page;
+  }
+  EXPECT_EQ(UsagePageText(0x00FF), "Usage Page 0x00ff");
+  EXPECT_EQ(UsagePageText(0xFF00), "Vendor Specific 0xff00");
+}
+
 // The installed file on Linux, the table generated from it on Windows: the same answers.
 TEST(UsbIds, TheProgramsDatabaseKnowsTheDemoBoardsVendorAndTheMouse) {
   ASSERT_FALSE(UsbIds().Empty()) << "the USB ID database is not installed (Debian's package usb.ids)";

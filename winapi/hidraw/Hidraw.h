@@ -10,7 +10,8 @@
 //   - Enumeration reads sysfs: the HID device's uevent (HID_ID bus:vendor:product, HID_NAME, HID_UNIQ,
 //     HID_PHYS), its report_descriptor, and the USB device above it where there is one (manufacturer,
 //     product, serial, bcdDevice, its usbfs node). A node whose descriptor cannot be read or parsed has
-//     no interface, as the system gives none to a device it cannot parse. Each top-level collection
+//     no interface, as the system gives none to a device it cannot parse; nor has one whose HID_ID
+//     is malformed, whose vendor and product are unknown. Each top-level collection
 //     of the descriptor is an interface of its own ("...&col01#...", "...&col02#..." when there are
 //     several), with its own preparsed data and caps, on the node's one device node.
 //   - Device node: instance ID "HID\VID_04D8&PID_FE12\7&<hash of the HID device's sysfs path>&0&<hidraw

@@ -2,6 +2,7 @@
 #include "winapi/hidraw/HidrawDeviceIo.h"
 
 #include <linux/hidraw.h>
+#include <linux/ioctl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -37,6 +38,13 @@ std::optional<std::string> Text(const std::string& text) {
   return text.empty() ? std::nullopt : std::optional(text);
 }
 
+// The hidraw report ioctls carry the buffer's length in the request code's size field, which has
+// _IOC_SIZEBITS (14) bits: a longer report would wrap to a short one (16384 bytes reads as 0), so it
+// is refused before the ioctl is made.
+constexpr size_t kLongestIoctlReport = _IOC_SIZEMASK;
+
+bool FitsIoctl(size_t length) { return length <= kLongestIoctlReport; }
+
 }  // namespace
 
 NodeFd::~NodeFd() {
@@ -62,6 +70,7 @@ DWORD HidrawDeviceIo::Identity(devices::HidIdentity& identity) {
 
 DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> report) {
   // The kernel takes the report ID in byte 0 and answers with the report, ID byte first.
+  if (!FitsIoctl(report.size())) return ERROR_INVALID_USER_BUFFER;
   int got = -1;
   if (type == devices::HidReportType::Feature) {
     got = ioctl(Fd(), HIDIOCGFEATURE(report.size()), report.data());
@@ -80,6 +89,7 @@ DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> 
 
 DWORD HidrawDeviceIo::SetReport(devices::HidReportType type, std::span<const uint8_t> report) {
   // One whole report, ID byte first (0 for a device without report IDs), as hidraw takes it.
+  if (!FitsIoctl(report.size())) return ERROR_INVALID_USER_BUFFER;
   auto* data = const_cast<uint8_t*>(report.data());  // the set ioctls only read the buffer
   int result = -1;
   if (type == devices::HidReportType::Feature) {

@@ -2,7 +2,9 @@
 // /dev/hidrawN for the hidraw ioctls and writes, the node's scan for identity and strings.
 //
 // Internal to winapi/hidraw. Reports: HIDIOCGFEATURE/HIDIOCSFEATURE, HIDIOCGINPUT/HIDIOCSOUTPUT
-// (ERROR_NOT_SUPPORTED where the kernel lacks them), write() for WriteFile; what the descriptor's
+// (ERROR_NOT_SUPPORTED where the kernel lacks them), write() for WriteFile; a report longer than
+// these ioctls' 14-bit length field carries (16383 bytes) fails with ERROR_INVALID_USER_BUFFER
+// before the kernel is asked, as its length would wrap; what the descriptor's
 // access does not allow fails as the kernel refuses it. Identity: HIDIOCGRAWINFO, else sysfs.
 // Strings: the USB device's, else the HID name (product) and unique ID (serial); indexed strings
 // through the USB device's usbfs node where it can be asked; index 0 the language list

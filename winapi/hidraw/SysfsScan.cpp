@@ -1,6 +1,7 @@
 // winapi/hidraw/SysfsScan.cpp - reading the hidraw class and the HID and USB devices behind it.
 #include "winapi/hidraw/SysfsScan.h"
 
+#include <linux/hid.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
 
 namespace hidraw {
 namespace {
@@ -18,28 +18,40 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kBusUsb = 0x03;  // the kernel's BUS_USB
 
-// A sysfs attribute's content; nullopt when it cannot be read.
-std::optional<std::string> ReadFile(const fs::path& path) {
+// The kernel keeps report descriptors of at most HID_MAX_DESCRIPTOR_SIZE bytes; a text attribute
+// fills at most one page, 64 KiB on the largest pages.
+constexpr size_t kLongestDescriptor = HID_MAX_DESCRIPTOR_SIZE;
+constexpr size_t kLongestText = 64 * 1024;
+
+// A sysfs attribute's content; nullopt when it cannot be read or is longer than `longest` (nothing
+// the kernel writes there, so not an attribute to trust).
+std::optional<std::string> ReadFile(const fs::path& path, size_t longest) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string content(longest + 1, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
   if (in.bad()) return std::nullopt;
+  const auto got = static_cast<size_t>(in.gcount());
+  if (got > longest) return std::nullopt;
+  content.resize(got);
   return content;
 }
 
 // A text attribute without its trailing newline.
 std::optional<std::string> ReadText(const fs::path& path) {
-  auto text = ReadFile(path);
+  auto text = ReadFile(path, kLongestText);
   if (!text) return std::nullopt;
   while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
   return text;
 }
 
-bool ParseHex(std::string_view text, uint32_t& value) {
+bool ParseNumber(std::string_view text, uint32_t& value, int base) {
   if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   return error == std::errc() && end == text.data() + text.size();
 }
+
+bool ParseHex(std::string_view text, uint32_t& value) { return ParseNumber(text, value, 16); }
 
 // "hidraw12" -> 12; false for any other name.
 bool HidrawNumber(const std::string& name, uint32_t& number) {
@@ -51,21 +63,25 @@ bool HidrawNumber(const std::string& name, uint32_t& number) {
   return error == std::errc() && end == last;
 }
 
-void ReadUevent(const fs::path& hidDevice, ScannedNode& node) {
+// The HID device's uevent; false when it gives no identity (HID_ID missing or malformed), as
+// then the node's vendor and product are unknown.
+bool ReadUevent(const fs::path& hidDevice, ScannedNode& node) {
   const auto uevent = ReadText(hidDevice / "uevent");
-  if (!uevent) return;
+  if (!uevent) return false;
   std::istringstream lines(*uevent);
   std::string line;
+  bool identified = false;
   while (std::getline(lines, line)) {
     const size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
     const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
-    if (key == "HID_ID") ParseHidId(value, node.Bus, node.VendorID, node.ProductID);
+    if (key == "HID_ID") identified = ParseHidId(value, node.Bus, node.VendorID, node.ProductID);
     else if (key == "HID_NAME") node.HidName = value;
     else if (key == "HID_UNIQ") node.HidUniq = value;
     else if (key == "HID_PHYS") node.HidPhys = value;
     else if (key == "DRIVER") node.Driver = value;
   }
+  return identified;
 }
 
 // The USB device above the HID device: the nearest directory with an idVendor attribute, below the
@@ -83,14 +99,12 @@ void ReadUsbDevice(const fs::path& sysRoot, const fs::path& hidDevice, ScannedNo
     uint32_t bcd = 0;
     if (auto text = ReadText(dir / "bcdDevice"); text && ParseHex(*text, bcd) && bcd <= 0xFFFF)
       node.VersionNumber = static_cast<uint16_t>(bcd);
+    // Decimal digits only: anything else (a sign, a number too big) names no usbfs node to ask.
     const auto busnum = ReadText(dir / "busnum"), devnum = ReadText(dir / "devnum");
-    if (busnum && devnum) {
-      try {
-        node.UsbBusNumber = static_cast<uint32_t>(std::stoul(*busnum));
-        node.UsbDeviceNumber = static_cast<uint32_t>(std::stoul(*devnum));
-      } catch (const std::exception&) {  // not numbers: no usbfs node to ask
-        node.UsbBusNumber.reset();
-      }
+    uint32_t bus = 0, device = 0;
+    if (busnum && devnum && ParseNumber(*busnum, bus, 10) && ParseNumber(*devnum, device, 10)) {
+      node.UsbBusNumber = bus;
+      node.UsbDeviceNumber = device;
     }
     return;
   }
@@ -110,8 +124,9 @@ std::optional<ScannedNode> ReadNode(const Roots& roots, const fs::path& classEnt
   if (error) return std::nullopt;
   node.HidDevice = hidDevice.string();
   node.Parent = hidDevice.parent_path().string();
-  ReadUevent(hidDevice, node);
-  if (auto descriptor = ReadFile(hidDevice / "report_descriptor"))
+  // A node whose identity sysfs does not give is left out rather than listed under made-up IDs.
+  if (!ReadUevent(hidDevice, node)) return std::nullopt;
+  if (auto descriptor = ReadFile(hidDevice / "report_descriptor", kLongestDescriptor))
     node.ReportDescriptor.assign(descriptor->begin(), descriptor->end());
   // Only a USB HID device's strings are those of the USB device above it: a Bluetooth device sits
   // below its USB adapter, whose strings are not the device's.

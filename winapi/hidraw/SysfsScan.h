@@ -3,7 +3,8 @@
 // Internal to winapi/hidraw. A scan lists <sys>/class/hidraw, keeps the entries whose node
 // <dev>/hidrawN exists, and reads each one's HID device (the directory the entry's "device" link
 // points at) and the USB device above it, if any. Nothing is opened but sysfs files; a node that the
-// user may not open is still listed.
+// user may not open is still listed. A node whose uevent gives no well-formed HID_ID is left out (its
+// IDs are unknown); a report descriptor longer than the kernel's 4096-byte limit counts as unreadable.
 #pragma once
 
 #include <cstdint>

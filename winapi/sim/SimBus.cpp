@@ -64,8 +64,18 @@ winapi::PathOpenResult SimPaths::Open(const winapi::OpenParameters& parameters) 
 
 std::shared_ptr<SimDevice> Bus::Impl::Find(DeviceId id) const {
   std::lock_guard lock(mutex);
-  const auto it = all.find(id);
-  return it == all.end() ? nullptr : it->second;
+  if (const auto it = plugged.find(id); it != plugged.end()) return it->second;
+  const auto gone = unplugged.find(id);
+  return gone == unplugged.end() ? nullptr : gone->second.lock();
+}
+
+size_t Bus::Impl::UnpluggedRecords() const {
+  std::lock_guard lock(mutex);
+  return unplugged.size();
+}
+
+void Bus::Impl::ForgetExpired() {
+  std::erase_if(unplugged, [](const auto& entry) { return entry.second.expired(); });
 }
 
 std::shared_ptr<SimDevice> Bus::Impl::Present(DeviceId id) const {
@@ -84,8 +94,7 @@ devices::DeviceSnapshot Bus::Impl::Snapshot() const {
   devices::DeviceSnapshot snapshot;
   std::lock_guard lock(mutex);
   std::set<DWORD> nodesTaken;
-  for (const auto& [id, device] : all) {
-    if (!device->IsPlugged()) continue;
+  for (const auto& [id, device] : plugged) {
     const SimNode& node = device->Node();
     if (nodesTaken.insert(node.DevInst).second)
       snapshot.Nodes.push_back({node.DevInst, node.InstanceId, devices::kHidClassGuid, node.Properties});
@@ -107,6 +116,7 @@ DeviceId Bus::Impl::Plug(const DeviceSpec& spec) {
   hidparse::HidP_GetCaps(preparsed.get(), &caps);
 
   std::lock_guard lock(mutex);
+  ForgetExpired();
   std::shared_ptr<SimNode> node;
   std::u16string instanceId = spec.DeviceInstanceId;
   if (!instanceId.empty()) {
@@ -138,35 +148,39 @@ DeviceId Bus::Impl::Plug(const DeviceSpec& spec) {
   ++node->InterfacesEver;
   const DeviceId id = nextId++;
   auto device = SimDevice::Make(id, spec, std::move(preparsed), node, std::move(path));
-  all[id] = device;
+  plugged[id] = device;
   presentByPath[pathKey] = std::move(device);
   return id;
 }
 
 bool Bus::Impl::Unplug(DeviceId id) {
   std::lock_guard lock(mutex);
-  const auto it = all.find(id);
-  if (it == all.end() || !it->second->IsPlugged()) return false;
-  SimDevice& device = *it->second;
-  device.Unplug();
-  presentByPath.erase(devices::ToLowerAscii(device.Path()));
-  SimNode& node = *device.NodePtr();
+  const auto it = plugged.find(id);
+  if (it == plugged.end()) return false;
+  std::shared_ptr<SimDevice> device = std::move(it->second);
+  plugged.erase(it);
+  device->Unplug();
+  presentByPath.erase(devices::ToLowerAscii(device->Path()));
+  SimNode& node = *device->NodePtr();
   if (--node.PluggedInterfaces == 0) {
     const auto found = nodes.find(NodeKey(node.InstanceId));
     if (found != nodes.end() && found->second.get() == &node) nodes.erase(found);
   }
+  unplugged.emplace(id, device);
+  device.reset();
+  ForgetExpired();  // this device too when no handle holds it
   return true;
 }
 
 bool Bus::Impl::RemoveAll() {
   std::lock_guard lock(mutex);
   bool removed = false;
-  for (const auto& [id, device] : all) {
-    if (!device->IsPlugged()) continue;
+  for (const auto& [id, device] : plugged) {
     device->Unplug();
     removed = true;
   }
-  all.clear();
+  plugged.clear();
+  unplugged.clear();
   nodes.clear();
   presentByPath.clear();
   return removed;
@@ -201,10 +215,11 @@ bool Bus::IsPlugged(DeviceId id) const {
 std::vector<DeviceId> Bus::Devices() const {
   std::vector<DeviceId> present;
   std::lock_guard lock(impl_->mutex);
-  for (const auto& [id, device] : impl_->all)
-    if (device->IsPlugged()) present.push_back(id);
+  for (const auto& [id, device] : impl_->plugged) present.push_back(id);
   return present;
 }
+
+size_t Bus::UnpluggedRecords() const { return impl_->UnpluggedRecords(); }
 
 std::u16string Bus::DevicePath(DeviceId id) const { return impl_->Present(id)->Path(); }
 uint32_t Bus::DevInst(DeviceId id) const { return impl_->Present(id)->Node().DevInst; }

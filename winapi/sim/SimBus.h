@@ -33,7 +33,9 @@
 //   - HidD services: the buffer rules of winapi/devices/HidRequests.h (strings longer than the buffer
 //     are cut, not refused). What the device does not have (a string, an answer for a report ID, the
 //     physical descriptor, the language list) and the fault switches fail with ERROR_GEN_FAILURE, as a
-//     stalled request does. HidD_GetConfiguration gives a per-handle cookie, the record's size and the
+//     stalled request does. A feature or input report ID that the collection does not declare for
+//     that type fails with ERROR_INVALID_PARAMETER, for get and set alike, before the device is asked
+//     (output reports are taken as given). HidD_GetConfiguration gives a per-handle cookie, the record's size and the
 //     ring size; HidD_SetConfiguration takes the cookie back and sets the ring size (2 to 512).
 //   - DeviceIoControl: the HID class codes listed in winapi/sim/SimDevice.h.
 //
@@ -136,7 +138,8 @@ struct DeviceSpec {                       // one HID device interface
 
   // Answers of HidD_GetFeature by report ID; the vector is the whole report, ID byte first, and is
   // padded or cut to the collection's FeatureReportByteLength when read. HidD_SetFeature replaces the
-  // answer for its ID and is recorded (TakeFeatureWrites). A report ID without an answer fails.
+  // answer for its ID and is recorded (TakeFeatureWrites). A declared report ID without an answer
+  // fails with ERROR_GEN_FAILURE (the device stalls), an undeclared one with ERROR_INVALID_PARAMETER.
   std::map<uint8_t, std::vector<uint8_t>> FeatureReports;
   // Answers of HidD_GetInputReport by report ID, the same way (InputReportByteLength).
   std::map<uint8_t, std::vector<uint8_t>> InputReports;
@@ -211,8 +214,9 @@ public:
   // Reports written to the device (WriteFile, WriteFileEx, HidD_SetOutputReport), oldest first, one
   // whole report each (OutputReportByteLength bytes, ID byte first); taking them clears the record.
   //
-  // This member and the ones below throw std::out_of_range for an id that was not plugged since the
-  // last Reset; they work on unplugged devices too (the record and counters stay readable).
+  // This member and the ones below throw std::out_of_range for an id the bus has no record of; they
+  // work on unplugged devices while a handle of them is open (the record and counters stay readable
+  // until the last one is closed; then the bus forgets the device).
   std::vector<std::vector<uint8_t>> TakeOutput(DeviceId);    // reports written to the device
   // Reports passed to HidD_SetFeature, oldest first; taking them clears the record.
   std::vector<std::vector<uint8_t>> TakeFeatureWrites(DeviceId);
@@ -232,6 +236,10 @@ public:
   size_t PendingReads(DeviceId) const;
   // CreateFileW calls on any of the bus's paths since the last Reset, failed ones included.
   uint32_t CreateFileCalls() const;
+  // The unplugged devices the bus still keeps a record of: those with an open handle, and ones whose
+  // last handle closed since the bus last plugged or unplugged a device. The bus does not grow with
+  // plug cycles.
+  size_t UnpluggedRecords() const;
 
   // ---- activation ----
 

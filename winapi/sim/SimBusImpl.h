@@ -21,8 +21,8 @@ class Bus::Impl {
 public:
   Impl() : snapshots(*this), paths(std::make_shared<SimPaths>(*this)) {}
 
-  // Every device plugged since the last Reset, present or not (the record and counters of an
-  // unplugged one stay readable), or null.
+  // A present device, or an unplugged one that an open handle still refers to (its record and
+  // counters stay readable while it does), or null.
   std::shared_ptr<SimDevice> Find(DeviceId id) const;
   // A present device; throws std::out_of_range.
   std::shared_ptr<SimDevice> Present(DeviceId id) const;
@@ -35,8 +35,14 @@ public:
   // Unplugs everything and forgets it; true when something was present.
   bool RemoveAll();
 
+  // The records of unplugged devices kept now: those an open handle refers to.
+  size_t UnpluggedRecords() const;
+
   mutable std::mutex mutex;
-  std::map<DeviceId, std::shared_ptr<SimDevice>> all;  // every device since Reset, by id (plug order)
+  std::map<DeviceId, std::shared_ptr<SimDevice>> plugged;  // present devices by id (plug order)
+  // Unplugged devices, until their last handle is closed: the handles own them, the bus only finds
+  // them, and forgets the entry at its next plug or unplug once it has expired.
+  std::map<DeviceId, std::weak_ptr<SimDevice>> unplugged;
   std::map<std::u16string, std::shared_ptr<SimNode>> nodes;    // present, by lower-case instance ID
   // Present interfaces by lower-case path: CreateFileW looks every path up, so a scan of many
   // interfaces must not walk them all for each.
@@ -53,6 +59,7 @@ public:
   std::shared_ptr<SimPaths> paths;
 
 private:
+  void ForgetExpired();
   std::shared_ptr<SimNode> NodeFor(const DeviceSpec& spec, uint16_t usagePage, uint16_t usage);
   std::u16string PathFor(const DeviceSpec& spec, const SimNode& node) const;
 };

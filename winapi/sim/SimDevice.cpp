@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace sim {
@@ -11,6 +12,27 @@ namespace {
 
 // What a device answers when it refuses a request (a stalled control transfer on a real one).
 constexpr DWORD kDeviceRefused = ERROR_GEN_FAILURE;
+// A report ID the collection does not declare for the report's type: the class driver refuses the
+// request before the device is asked.
+constexpr DWORD kNotTheCollectionsReport = ERROR_INVALID_PARAMETER;
+
+// The report IDs of the collection's fields of one report type, from its button and value caps.
+std::set<uint8_t> DeclaredReportIds(PHIDP_PREPARSED_DATA preparsed, HIDP_REPORT_TYPE type) {
+  HIDP_CAPS caps{};
+  hidparse::HidP_GetCaps(preparsed, &caps);
+  const USHORT buttonCount[] = {caps.NumberInputButtonCaps, caps.NumberOutputButtonCaps, caps.NumberFeatureButtonCaps};
+  const USHORT valueCount[] = {caps.NumberInputValueCaps, caps.NumberOutputValueCaps, caps.NumberFeatureValueCaps};
+  std::set<uint8_t> ids;
+  std::vector<HIDP_BUTTON_CAPS> buttons(buttonCount[type]);
+  USHORT count = buttonCount[type];
+  if (count && hidparse::HidP_GetButtonCaps(type, buttons.data(), &count, preparsed) == HIDP_STATUS_SUCCESS)
+    for (USHORT i = 0; i < count; ++i) ids.insert(buttons[i].ReportID);
+  std::vector<HIDP_VALUE_CAPS> values(valueCount[type]);
+  count = valueCount[type];
+  if (count && hidparse::HidP_GetValueCaps(type, values.data(), &count, preparsed) == HIDP_STATUS_SUCCESS)
+    for (USHORT i = 0; i < count; ++i) ids.insert(values[i].ReportID);
+  return ids;
+}
 
 }  // namespace
 
@@ -32,6 +54,7 @@ public:
   }
 
   DWORD GetReport(devices::HidReportType type, std::span<uint8_t> report) override {
+    if (!device_->Declares(type, report[0])) return kNotTheCollectionsReport;
     std::lock_guard lock(device_->mutex_);
     const auto& answers = type == devices::HidReportType::Feature ? device_->spec_.FeatureReports
                                                                   : device_->spec_.InputReports;
@@ -49,6 +72,7 @@ public:
       device_->output_.emplace_back(report.begin(), report.end());
       return ERROR_SUCCESS;
     }
+    if (!device_->Declares(type, report[0])) return kNotTheCollectionsReport;
     device_->featureWrites_.emplace_back(report.begin(), report.end());
     device_->spec_.FeatureReports[report[0]].assign(report.begin(), report.end());
     return ERROR_SUCCESS;
@@ -95,6 +119,9 @@ std::shared_ptr<SimDevice> SimDevice::Make(DeviceId id, DeviceSpec spec, hidpars
   auto device = std::make_shared<SimDevice>(id, std::move(spec), std::move(node));
   device->collection_ = std::make_shared<devices::HidCollection>(std::move(path), std::move(preparsed),
                                                                  device->weak_from_this());
+  const PHIDP_PREPARSED_DATA parsed = device->collection_->PreparsedData();
+  device->inputReportIds_ = DeclaredReportIds(parsed, HidP_Input);
+  device->featureReportIds_ = DeclaredReportIds(parsed, HidP_Feature);
   return device;
 }
 
@@ -119,6 +146,15 @@ DWORD SimDevice::OpenIo(const devices::ShareAccess::Open& access, std::unique_pt
   ++(readWrite ? counters_.ReadWriteOpens : counters_.QueryOnlyOpens);
   io = std::make_unique<SimDeviceIo>(shared_from_this());
   return ERROR_SUCCESS;
+}
+
+bool SimDevice::Declares(devices::HidReportType type, uint8_t reportId) const {
+  switch (type) {
+    case devices::HidReportType::Input: return inputReportIds_.count(reportId) > 0;
+    case devices::HidReportType::Feature: return featureReportIds_.count(reportId) > 0;
+    case devices::HidReportType::Output: return true;  // written as given; see SimBus.h
+  }
+  return false;
 }
 
 void SimDevice::Unplug() { collection_->Remove(); }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ public:
   DeviceFaults Faults() const;
   DeviceCounters Counters() const;
   size_t PendingReads() const { return collection_->PendingReads(); }
+  // Whether the collection declares a report of that type with the ID (0: a device without IDs).
+  bool Declares(winapi::devices::HidReportType type, uint8_t reportId) const;
 
   // ---- the collection's side ----
   DWORD OpenIo(const winapi::devices::ShareAccess::Open& access,
@@ -74,6 +77,7 @@ private:
   const DeviceId id_;
   const std::shared_ptr<SimNode> node_;
   std::shared_ptr<winapi::devices::HidCollection> collection_;
+  std::set<uint8_t> inputReportIds_, featureReportIds_;  // set once by Make
 
   mutable std::mutex mutex_;
   DeviceSpec spec_;  // answers and faults change at run time

@@ -192,6 +192,50 @@ TEST_F(DeviceFileTest, ReportRequestsOnANodeWithoutThemFailCleanly) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_GEN_FAILURE));
 }
 
+// Vendor page without report IDs, input and feature reports of `bytes` data bytes each.
+std::vector<uint8_t> LongReportsDescriptor(uint16_t bytes) {
+  const auto low = static_cast<uint8_t>(bytes & 0xFF), high = static_cast<uint8_t>(bytes >> 8);
+  return {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+          0x96, low, high, 0x09, 0x02, 0x81, 0x02,  // input
+          0x96, low, high, 0x09, 0x04, 0xB1, 0x02,  // feature
+          0xC0};
+}
+
+TEST_F(DeviceFileTest, ReportsLongerThanTheIoctlsLengthFieldAreRefusedNotWrapped) {
+  // hidraw's report ioctls carry the length in 14 bits: 16383 bytes reach the node (a FIFO, which
+  // knows no ioctls), 16384 would wrap to a request of 0 bytes and are refused first.
+  FakeHid longest;
+  longest.Descriptor = LongReportsDescriptor(16382);  // 16383 bytes with the ID byte
+  FakeHid tooLong;
+  tooLong.Number = 1;
+  tooLong.Descriptor = LongReportsDescriptor(16383);  // 16384
+  tree.Add(longest);
+  tree.Add(tooLong);
+  const auto found = Enumerate();
+  ASSERT_EQ(found.size(), 2u);
+
+  struct Case {
+    size_t device;
+    ULONG length;
+    DWORD getFeature, setFeature, getInput;
+  };
+  const Case cases[] = {
+      {0, 16383, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED},
+      {1, 16384, ERROR_INVALID_USER_BUFFER, ERROR_INVALID_USER_BUFFER, ERROR_INVALID_USER_BUFFER},
+  };
+  for (const Case& c : cases) {
+    Handle handle = Open(found[c.device].path, GENERIC_READ | GENERIC_WRITE);
+    ASSERT_TRUE(handle.valid());
+    std::vector<BYTE> report(c.length, 0);
+    EXPECT_FALSE(HidD_GetFeature(handle.get(), report.data(), c.length));
+    EXPECT_EQ(GetLastError(), c.getFeature) << c.length;
+    EXPECT_FALSE(HidD_SetFeature(handle.get(), report.data(), c.length));
+    EXPECT_EQ(GetLastError(), c.setFeature) << c.length;
+    EXPECT_FALSE(HidD_GetInputReport(handle.get(), report.data(), c.length));
+    EXPECT_EQ(GetLastError(), c.getInput) << c.length;
+  }
+}
+
 TEST_F(DeviceFileTest, RemovedDeviceEndsPendingAndLaterRequestsWithDeviceNotConnected) {
   const std::u16string path = AddOne();
   Handle handle = Open(path, GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED);

@@ -7,6 +7,7 @@
 
 #include "hidparse/HidParse.h"
 #include "winapi/devices/HidNames.h"
+#include "winapi/hidraw/SysfsScan.h"
 #include "tests/winapi/hidraw/HidrawFixture.h"
 
 namespace hidrawtest {
@@ -217,6 +218,80 @@ TEST_F(EnumerationTest, QueryOnlyHandleAnswersIdentityStringsAndCaps) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   EXPECT_TRUE(HidD_GetNumInputBuffers(board.get(), &buffers));
   EXPECT_EQ(buffers, 64u);
+}
+
+// Attributes the kernel would not write: the scan takes no invented value from them.
+TEST_F(EnumerationTest, SysfsValuesTheKernelWouldNotWriteAreNotTrusted) {
+  std::vector<uint8_t> longestDescriptor(hidrawtest::kVendorDescriptor);
+  // Logical Minimum items without data, harmless, until the kernel's 4096-byte limit.
+  longestDescriptor.insert(longestDescriptor.begin(), 4096 - longestDescriptor.size(), uint8_t{0x14});
+  std::vector<uint8_t> tooLongDescriptor(longestDescriptor);
+  tooLongDescriptor.insert(tooLongDescriptor.begin(), uint8_t{0x14});
+
+  struct Case {
+    const char* what;
+    std::string hidId;
+    std::vector<uint8_t> descriptor;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"well formed", "0003:000004D8:0000FE12", kVendorDescriptor, true},
+      {"vendor not hex", "0003:0000ZZZZ:0000FE12", kVendorDescriptor, false},
+      {"product not hex", "0003:000004D8:0000FE1G", kVendorDescriptor, false},
+      {"vendor above 16 bits", "0003:000104D8:0000FE12", kVendorDescriptor, false},
+      {"signed vendor", "0003:-00004D8:0000FE12", kVendorDescriptor, false},
+      {"no product field", "0003:000004D8;0000FE12", kVendorDescriptor, false},
+      {"descriptor at the kernel's limit", "0003:000004D8:0000FE12", longestDescriptor, true},
+      {"descriptor beyond it", "0003:000004D8:0000FE12", tooLongDescriptor, false},
+  };
+  std::vector<uint32_t> expected;
+  for (uint32_t number = 0; number < std::size(cases); ++number) {
+    FakeHid hid;
+    hid.Number = number;
+    hid.HidId = cases[number].hidId;
+    hid.Descriptor = cases[number].descriptor;
+    tree.Add(hid);
+    if (cases[number].listed) expected.push_back(number);
+  }
+  std::vector<uint32_t> listed;
+  for (const hidraw::ScannedNode& node : hidraw::ScanHidraw(tree.Roots())) {
+    EXPECT_EQ(node.VendorID, 0x04D8) << cases[node.Number].what;
+    EXPECT_EQ(node.ProductID, 0xFE12) << cases[node.Number].what;
+    if (!node.ReportDescriptor.empty()) listed.push_back(node.Number);
+  }
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(Enumerate().size(), expected.size());
+}
+
+TEST_F(EnumerationTest, UsbfsNodeNumbersAreDecimalWithoutSign) {
+  struct Case {
+    const char* busnum;
+    const char* devnum;
+    std::optional<uint32_t> bus, device;
+  };
+  const Case cases[] = {
+      {"3\n", "17\n", 3u, 17u},
+      {"-1\n", "17\n", std::nullopt, std::nullopt},
+      {"3\n", "-1\n", std::nullopt, std::nullopt},
+      {"4294967296\n", "17\n", std::nullopt, std::nullopt},
+      {"0x3\n", "17\n", std::nullopt, std::nullopt},
+      {"", "17\n", std::nullopt, std::nullopt},
+  };
+  for (uint32_t number = 0; number < std::size(cases); ++number) {
+    FakeHid hid;
+    hid.Number = number;
+    tree.Add(hid);
+    const fs::path usb = tree.Sys() / "devices" / "pci0000:00" / "usb1" / ("1-" + std::to_string(number + 1));
+    FakeTree::Write(usb / "busnum", cases[number].busnum);
+    FakeTree::Write(usb / "devnum", cases[number].devnum);
+  }
+  const auto nodes = hidraw::ScanHidraw(tree.Roots());
+  ASSERT_EQ(nodes.size(), std::size(cases));
+  for (const hidraw::ScannedNode& node : nodes) {
+    const Case& c = cases[node.Number];
+    EXPECT_EQ(node.UsbBusNumber, c.bus) << c.busnum << " " << c.devnum;
+    EXPECT_EQ(node.UsbDeviceNumber, c.device) << c.busnum << " " << c.devnum;
+  }
 }
 
 // This machine's own sysfs, whatever it holds: the scan must cope (no number is expected).

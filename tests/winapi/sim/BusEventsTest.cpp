@@ -1,6 +1,7 @@
 // tests/winapi/sim/BusEventsTest.cpp - what the bus does on its own: device-change broadcasts on plug
-// and unplug, and the report generator's paced, numbered reports.
+// and unplug, forgetting unplugged devices, and the report generator's paced, numbered reports.
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/winapi/sim/SimFixture.h"
@@ -58,6 +59,29 @@ TEST_F(BusEventsTest, PlugAndUnplugReachTopLevelWindowsOnly) {
   DispatchWaiting();
   EXPECT_EQ(deviceChanges, 0);
   DestroyWindow(messageOnly);
+}
+
+TEST_F(BusEventsTest, UnpluggedDevicesAreForgottenOnceNoHandleRefersToThem) {
+  for (int cycle = 0; cycle < 1000; ++cycle) bus.Unplug(bus.Plug(WatchedDevice()));
+  EXPECT_EQ(bus.UnpluggedRecords(), 0u);
+  EXPECT_TRUE(bus.Devices().empty());
+
+  // An open handle keeps its device's record readable after the unplug.
+  sim::DeviceId held;
+  Handle handle = PlugAndOpen(WatchedDevice(), held);
+  ASSERT_TRUE(handle.valid());
+  ASSERT_TRUE(HidD_SetOutputReport(handle.get(), std::vector<uint8_t>(kVendorOutputLength, 7).data(),
+                                   kVendorOutputLength));
+  bus.Unplug(held);
+  EXPECT_EQ(bus.UnpluggedRecords(), 1u);
+  EXPECT_EQ(bus.Counters(held).OpenHandles, 1u);
+  EXPECT_EQ(bus.TakeOutput(held).size(), 1u);
+
+  // Once it is closed, the bus lets the device go at its next plug or unplug.
+  handle.Close();
+  bus.Unplug(bus.Plug(WatchedDevice()));
+  EXPECT_EQ(bus.UnpluggedRecords(), 0u);
+  EXPECT_THROW(bus.Counters(held), std::out_of_range);
 }
 
 TEST_F(BusEventsTest, GeneratorSendsNumberedReportsInOrder) {

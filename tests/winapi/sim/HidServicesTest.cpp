@@ -159,6 +159,10 @@ TEST_F(HidServicesTest, FeatureAndInputReportsByReportId) {
   const Case cases[] = {
       {"feature, padded", HidD_GetFeature, 2, kReportIdFeatureLength, 0, {2, 0x21, 0x22, 0, 0, 0, 0}},
       {"feature, no answer for the ID", HidD_GetFeature, 3, kReportIdFeatureLength, ERROR_GEN_FAILURE, {}},
+      {"feature, an ID the device does not declare", HidD_GetFeature, 5, kReportIdFeatureLength,
+       ERROR_INVALID_PARAMETER, {}},
+      {"feature, an input report's ID", HidD_GetFeature, 1, kReportIdFeatureLength, ERROR_INVALID_PARAMETER, {}},
+      {"input, a feature report's ID", HidD_GetInputReport, 2, kReportIdInputLength, ERROR_INVALID_PARAMETER, {}},
       {"feature, length 0", HidD_GetFeature, 2, 0, ERROR_INVALID_USER_BUFFER, {}},
       {"feature, short", HidD_GetFeature, 2, kReportIdFeatureLength - 1, ERROR_INVALID_PARAMETER, {}},
       {"input, cut", HidD_GetInputReport, 1, kReportIdInputLength, 0, {1, 0x11, 0x12, 0x13, 0x14}},
@@ -177,6 +181,15 @@ TEST_F(HidServicesTest, FeatureAndInputReportsByReportId) {
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + c.expected.size()), c.expected) << c.what;
     EXPECT_EQ(buffer[c.expected.size()], 0xEE) << c.what << ": one report only";
   }
+
+  // Set refuses what get refuses: an ID the device does not declare for features.
+  for (const uint8_t undeclared : {uint8_t{0}, uint8_t{1}, uint8_t{5}}) {
+    std::vector<uint8_t> report(kReportIdFeatureLength, 0);
+    report[0] = undeclared;
+    EXPECT_FALSE(HidD_SetFeature(handle.get(), report.data(), kReportIdFeatureLength)) << int{undeclared};
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << int{undeclared};
+  }
+  EXPECT_TRUE(bus.TakeFeatureWrites(id).empty());
 
   std::vector<uint8_t> written = {3, 1, 2, 3, 4, 5, 6};
   ASSERT_TRUE(HidD_SetFeature(handle.get(), written.data(), kReportIdFeatureLength));
