@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/cli/CliSession.h"
 #include "app/cli/Commands.h"
+#include "tests/winapi/hidraw/HidrawFixture.h"
 #include "winapi/sim/SimBus.h"
 
 namespace {
@@ -73,6 +74,29 @@ TEST_F(CliReportsAndNames, GetAndSetRefuseAReportIdTheDeviceDoesNotDeclare) {
     EXPECT_EQ(Result.Notes.substr(0, Case.Notes.size()), Case.Notes);
     EXPECT_EQ(Result.Out, "");
   }
+}
+
+// A hidraw node (a fake sysfs tree and a FIFO) whose feature report is longer than the kernel's
+// report requests carry: the refusal says why.
+TEST_F(CliReportsAndNames, AFeatureReportTooLongForTheSystemSaysSo) {
+  hidrawtest::FakeTree Tree;
+  hidrawtest::FakeHid Hid;
+  Hid.Descriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+                    0x96, 0xFF, 0x3F, 0x09, 0x04, 0xB1, 0x02, 0xC0};  // 16383 feature bytes, 16384 with the ID
+  Tree.Add(Hid);
+  hidraw::Provider& Provider = hidraw::Provider::Instance();
+  Provider.SetRoots(Tree.Roots());
+  const std::string Cause =
+      "the system cannot pass a report of 16384 bytes to the device (The supplied user buffer is not valid for the "
+      "requested operation.)\n";
+  const TResult Get = RunCli({"feature", "get", "04d8:fe12", "0"});
+  EXPECT_EQ(Get.ExitCode, 1);
+  EXPECT_EQ(Get.Notes, "marvik-hid-tester: the device gave no feature report 0: " + Cause);
+  const TResult Set = RunCli({"feature", "set", "04d8:fe12", "00 01"});
+  EXPECT_EQ(Set.ExitCode, 1);
+  EXPECT_NE(Set.Notes.find("marvik-hid-tester: the device did not take the feature report: " + Cause), std::string::npos)
+      << Set.Notes;
+  Provider.SetRoots({});
 }
 
 TEST_F(CliReportsAndNames, DeviceNamesReachTheTerminalEscaped) {
