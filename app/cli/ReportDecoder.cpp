@@ -39,8 +39,8 @@ std::string Status(NTSTATUS Code) {
       {HIDP_STATUS_REPORT_DOES_NOT_EXIST, "no such report", "HIDP_STATUS_REPORT_DOES_NOT_EXIST"},
       {HIDP_STATUS_NOT_IMPLEMENTED, "not implemented", "HIDP_STATUS_NOT_IMPLEMENTED"},
   };
-  for (const TKnown& Status : Known)
-    if (Status.Code == Code) return std::string(Status.Meaning) + " (" + Status.Name + ")";
+  for (const TKnown& Entry : Known)
+    if (Entry.Code == Code) return std::string(Entry.Meaning) + " (" + Entry.Name + ")";
   char Text[32];
   std::snprintf(Text, sizeof Text, "status 0x%08X", static_cast<unsigned>(Code));
   return Text;
@@ -105,8 +105,8 @@ std::vector<std::string> TReportDecoder::Decode(std::span<const uint8_t> Report)
   Whole.resize(FLength, 0);
   const uint8_t ReportID = Whole[0];
   FDevice.SetReportTypeParam(static_cast<ULONG>(FType));
-  // HidP_GetUsages answers for a whole page in a link collection: ask once for each.
-  // A line for buttons covers every button cap of its page in its collection: it sits at the first.
+  // HidP_GetUsages answers for a whole page in a link collection: one line for each, placed at the
+  // first of its button caps.
   const auto& ButtonCaps = FCaps.Buttons[Slot(FType)];
   for (const HIDP_BUTTON_CAPS& Button : ButtonCaps) {
     if (Button.ReportID != ReportID) continue;

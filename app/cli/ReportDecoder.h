@@ -4,7 +4,9 @@
 // usage page and link collection). For every value capability: each usage's value (HidP_GetUsageValue,
 // sign-extended where the logical range is negative, as the services leave it), with its logical
 // range, and where the descriptor gives a physical range the scaled value (HidP_GetScaledUsageValue)
-// with its unit; value arrays (HidP_GetUsageValueArray) as bytes. The device must be checked out.
+// with its unit; value arrays (HidP_GetUsageValueArray) as bytes. The lines come grouped by link
+// collection in descriptor order, each group by data index; a status the services answer with is
+// said in words with its name. Names are made safe for the terminal. The device must be checked out.
 #pragma once
 
 #include <cstdint>
