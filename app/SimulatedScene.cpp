@@ -88,9 +88,14 @@ TSimulatedScene::~TSimulatedScene() {
   Bus.Deactivate();
 }
 
-std::u16string TSimulatedScene::PlayRecording(const TRecording& Recording) {
-  FState->Players.push_back(std::make_unique<TSimulatedPlayer>(Recording));
-  return FState->Players.back()->Path();
+TSimulatedScene::TPlayedRecording TSimulatedScene::PlayRecording(const TRecording& Recording, bool ExactTiming) {
+  FState->Players.push_back(std::make_unique<TSimulatedPlayer>(Recording, ExactTiming));
+  const TSimulatedPlayer& Player = *FState->Players.back();
+  return {Player.Path(), Player.ReportsToSend(), Player.Notes(), FState->Players.size() - 1};
+}
+
+std::vector<std::string> TSimulatedScene::RecordingSummary(std::size_t Index) const {
+  return FState->Players.at(Index)->Summary();
 }
 
 bool TSimulatedScene::RecordingsFinished() const {

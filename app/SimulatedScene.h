@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TRecording;
 
@@ -37,10 +38,19 @@ public:
   TSimulatedScene(const TSimulatedScene&) = delete;
   TSimulatedScene& operator=(const TSimulatedScene&) = delete;
 
-  // Plugs in a device with the recording's IDs, name and descriptor and sends its reports, each at its
-  // recorded time from now; returns the new interface's device path. Throws Exception when its
-  // descriptor cannot be used.
-  std::u16string PlayRecording(const TRecording& Recording);
+  // A recorded device that plays: its first interface's path, how many reports it sends, what it
+  // says before it plays (app/cli/SimulatedPlayer.h) and its number for RecordingSummary.
+  struct TPlayedRecording {
+    std::u16string Path;
+    std::size_t ReportsToSend = 0;
+    std::vector<std::string> Notes;
+    std::size_t Index = 0;
+  };
+  // Plugs in a device with the recording's IDs, name and descriptor and sends its reports on the
+  // replay's schedule (app/cli/ReplayTiming.h). Throws Exception when its descriptor cannot be used.
+  TPlayedRecording PlayRecording(const TRecording& Recording, bool ExactTiming = false);
+  // What the recording played so far did not send as recorded.
+  [[nodiscard]] std::vector<std::string> RecordingSummary(std::size_t Index) const;
   // True when every played recording has sent its last report.
   [[nodiscard]] bool RecordingsFinished() const;
 

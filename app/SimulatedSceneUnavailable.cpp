@@ -14,6 +14,10 @@ TSimulatedScene::TSimulatedScene() { throw Exception(Utf8ToUtf16(UnavailableText
 
 TSimulatedScene::~TSimulatedScene() = default;
 
-std::u16string TSimulatedScene::PlayRecording(const TRecording&) { throw Exception(Utf8ToUtf16(UnavailableText)); }
+TSimulatedScene::TPlayedRecording TSimulatedScene::PlayRecording(const TRecording&, bool) {
+  throw Exception(Utf8ToUtf16(UnavailableText));
+}
+
+std::vector<std::string> TSimulatedScene::RecordingSummary(std::size_t) const { return {}; }
 
 bool TSimulatedScene::RecordingsFinished() const { return true; }

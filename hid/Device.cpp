@@ -7,6 +7,7 @@
 #include "hid/HidControllerClass.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Hid.h"
 #include "rtl/Utf16.h"
@@ -222,14 +223,19 @@ void THidDevice::StartThread() {
   FDataThread = new THidDeviceReadThread(this);
 }
 
-// FDataThread stays set while the wait serves the thread's last deliveries, so that a handler that
-// assigns OnData meanwhile cannot start a second thread.
+// Once the stop begins no report reaches OnData: the wait still serves the thread's synchronized
+// calls, and a report it had in hand would otherwise run the handler of a device being checked in or
+// freed, whose owner may already have let go of what the handler uses. OnData is kept aside for the
+// wait and put back unless a data-error handler assigned another meanwhile. FDataThread stays set
+// during the wait, so that such a handler cannot start a second thread.
 void THidDevice::StopThread() {
   if (!FDataThread) return;
+  const THidDataEvent KeptOnData = std::exchange(FOnData, nullptr);
   FDataThread->Terminate();
   FDataThread->WaitFor();
   delete FDataThread;
   FDataThread = nullptr;
+  if (!FOnData.Assigned()) FOnData = KeptOnData;
 }
 
 // The count belongs to the handle: the property shows what the driver accepted for it.

@@ -54,6 +54,10 @@ public:
     ReadPositionals(Name);
     if (FResult.Error.empty() && !FResult.Command.ReplayFile.empty() && !FResult.Command.Simulate)
       FResult.Error = "--replay works with --simulate only: it plays the recording on the simulated bus";
+    const bool Replays = FResult.Command.Verb == TCliVerb::Replay || !FResult.Command.ReplayFile.empty();
+    if (FResult.Error.empty() && !Replays && (FResult.Command.ExactTiming || FResult.Command.ReplayDevice))
+      FResult.Error = std::string(FResult.Command.ExactTiming ? "--exact-timing" : "--replay-device") +
+                      " is for a recording that plays: replay FILE, or --simulate --replay FILE";
     if (FResult.Error.empty() && FResult.Command.Uhid && FResult.Command.Simulate)
       FResult.Error = "replay --uhid makes a device of the system's, not of the simulated bus: drop --simulate";
     return std::move(FResult);
@@ -74,7 +78,8 @@ private:
         continue;
       }
       const bool Own = std::find(Verb.Options.begin(), Verb.Options.end(), Arg) != Verb.Options.end();
-      if (Arg != "--replay" && !Own) {
+      const bool ReplayOption = Arg == "--replay" || Arg == "--exact-timing" || Arg == "--replay-device";
+      if (!ReplayOption && !Own) {
         FResult.Error = std::string(Verb.Name) + " does not take '" + std::string(Arg) + "'";
         return false;
       }
@@ -82,7 +87,8 @@ private:
       if (Arg == "--raw") Command.Raw = true;
       if (Arg == "--decode") Command.Decode = true;
       if (Arg == "--uhid") Command.Uhid = true;
-      if (Arg != "--replay" && Arg != "--file" && Arg != "--seconds" && Arg != "--count") continue;
+      if (Arg == "--exact-timing") Command.ExactTiming = true;
+      if (Arg != "--replay" && Arg != "--file" && Arg != "--seconds" && Arg != "--count" && Arg != "--replay-device") continue;
       if (I + 1 == FArgs.size()) {
         FResult.Error = std::string(Arg) + (Arg == "--replay" || Arg == "--file" ? " needs a FILE" : " needs a number");
         return false;
@@ -92,6 +98,12 @@ private:
         Command.ReplayFile = std::string(Value);
       } else if (Arg == "--file") {
         Command.File = std::string(Value);
+      } else if (Arg == "--replay-device") {
+        Command.ReplayDevice = WholeNumber<int>(Value, 0, INT_MAX);
+        if (!Command.ReplayDevice) {
+          FResult.Error = "--replay-device takes the number of a recording's D: line, not '" + std::string(Value) + "'";
+          return false;
+        }
       } else if (Arg == "--seconds") {
         Command.Seconds = WholeNumber<int>(Value, 0, MaxSeconds);
         if (!Command.Seconds) {
@@ -247,7 +259,7 @@ std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view Text) {
 }
 
 std::string CliUsageText() {
-  return "Subcommands (each takes --simulate, and with it --replay FILE):\n"
+  return "Subcommands (each takes --simulate, and with it --replay FILE [--exact-timing] [--replay-device N]):\n"
          "  list [--json]                  every HID interface: path, IDs, usage, strings, report lengths\n"
          "  descriptor DEVICE [--raw]      the report descriptor item by item, then the caps summary;\n"
          "                                 --raw: its bytes in hex\n"
@@ -264,8 +276,11 @@ std::string CliUsageText() {
          "  record DEVICE FILE [--seconds N]\n"
          "                                 the descriptor and input reports into FILE (\"-\": standard\n"
          "                                 output), a running count on standard error\n"
-         "  replay FILE                    play a recording on the simulated bus, with its timing\n"
+         "  replay FILE                    play a recording on the simulated bus, every device of it,\n"
+         "                                 from its first report, pauses over 2 s shortened to 2 s\n"
          "  replay --uhid FILE             create it as a device of this machine (Linux, as root)\n"
+         "    --exact-timing               the recorded times as they are, pauses included\n"
+         "    --replay-device N            only the device of the recording's line \"D: N\"\n"
          "\n"
          "DEVICE: VID:PID in hex, optionally :USAGEPAGE:USAGE, then optionally #N for the N-th match\n"
          "(04d8:fe12, 1209:0001:0001:0002#2); #N for the N-th interface of 'list'; or a device path.\n";

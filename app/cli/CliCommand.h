@@ -9,7 +9,8 @@
 //   record DEVICE FILE [--seconds N]
 //   replay [--uhid] FILE
 // Each also takes --simulate (the simulated bus of the window's --simulate) and, with it,
-// --replay FILE (a recorded device plugged into that bus, playing its reports). HEXBYTES is a whole
+// --replay FILE (the recorded devices plugged into that bus, playing their reports). replay and
+// --replay take --exact-timing and --replay-device N. HEXBYTES is a whole
 // report, report ID first (0 for a device without report IDs), as one or more arguments of hex digit
 // pairs, optionally separated by spaces, ':' or ','.
 #pragma once
@@ -29,6 +30,8 @@ struct TCliCommand {
   TCliVerb Verb = TCliVerb::List;
   bool Simulate = false;
   std::string ReplayFile;  // --replay, with --simulate
+  bool ExactTiming = false;         // --exact-timing: a replay keeps the recorded times as they are
+  std::optional<int> ReplayDevice;  // --replay-device N: only the device of the recording's "D: N" line
   TDeviceSelector Device;  // the subcommands that work on one device
   bool Json = false;       // list
   bool Raw = false;        // descriptor

@@ -13,6 +13,7 @@
 #include "app/SystemDevices.h"
 #include "app/cli/BoundedFile.h"
 #include "app/cli/Recording.h"
+#include "app/cli/TextFormat.h"
 #include "rtl/MainThread.h"
 #include "rtl/Utf16.h"
 #include "winapi/Windows.h"
@@ -42,14 +43,7 @@ TCliSession::TCliSession(const TCliCommand& Command) {
   if (Command.Simulate) {
     if (!TSimulatedScene::Available()) throw ECliError(std::string(TSimulatedScene::UnavailableText), 2);
     FScene = std::make_unique<TSimulatedScene>();
-    if (!Command.ReplayFile.empty()) {
-      FReplayed = std::make_unique<TRecording>(LoadRecording(Command.ReplayFile).Devices.front());
-      try {
-        FReplayPath = FScene->PlayRecording(*FReplayed);
-      } catch (const Exception& E) {
-        throw ECliError(Command.ReplayFile + ": " + Utf16ToUtf8(E.Message()), 2);
-      }
-    }
+    if (!Command.ReplayFile.empty()) PlayRecording(Command);
   } else {
     FSystemDevices = std::make_unique<TSystemDevices>();
   }
@@ -59,6 +53,50 @@ TCliSession::TCliSession(const TCliCommand& Command) {
   ProcessMessages();
   FController->SetOnDeviceChange(MakeEvent<&TCliSession::DeviceChange>(this));
 }
+
+void TCliSession::PlayRecording(const TCliCommand& Command) {
+  TRecordingToPlay ToPlay = RecordingToPlay(Command.ReplayFile, Command.ReplayDevice);
+  FReplayNotices = std::move(ToPlay.Notices);
+  for (TRecording& Device : ToPlay.Devices) {
+    try {
+      TSimulatedScene::TPlayedRecording Played = FScene->PlayRecording(Device, Command.ExactTiming);
+      FReplayed.push_back({Device.Number, Device.Name, Played.Path, Played.ReportsToSend, std::move(Played.Notes), Played.Index});
+    } catch (const Exception& E) {
+      throw ECliError(Command.ReplayFile + ": " + Utf16ToUtf8(E.Message()), 2);
+    }
+  }
+}
+
+namespace {
+
+// "marvik-hid-tester: " and, when several devices play, the device's D: number.
+std::string NotePrefix(const std::vector<TCliSession::TReplayedDevice>& Replayed, int Number) {
+  return "marvik-hid-tester: " + (Replayed.size() > 1 ? "D: " + std::to_string(Number) + ": " : std::string());
+}
+
+}  // namespace
+
+void TCliSession::PrintReplayNotes(std::FILE* Notes) const {
+  for (const std::string& Notice : FReplayNotices) std::fprintf(Notes, "marvik-hid-tester: %s\n", TerminalText(Notice).c_str());
+  for (const TReplayedDevice& Device : FReplayed)
+    for (const std::string& Note : Device.Notes)
+      std::fprintf(Notes, "%s%s\n", NotePrefix(FReplayed, Device.Number).c_str(), TerminalText(Note).c_str());
+  std::fflush(Notes);
+}
+
+void TCliSession::PrintReplaySummary(std::FILE* Notes) const {
+  for (const TReplayedDevice& Device : FReplayed)
+    for (const std::string& Line : FScene->RecordingSummary(Device.SceneIndex))
+      std::fprintf(Notes, "%s%s\n", NotePrefix(FReplayed, Device.Number).c_str(), TerminalText(Line).c_str());
+  std::fflush(Notes);
+}
+
+std::size_t TCliSession::AddOnDeviceChange(std::function<void()> Handler) {
+  FOnDeviceChange.emplace(FNextHandlerKey, std::move(Handler));
+  return FNextHandlerKey++;
+}
+
+void TCliSession::RemoveOnDeviceChange(std::size_t Key) { FOnDeviceChange.erase(Key); }
 
 TCliSession::~TCliSession() {
   for (THidDevice* Device : FCheckedOut) FController->CheckIn(Device);
@@ -82,6 +120,29 @@ THidDevice& TCliSession::CheckOut(const TDeviceSelector& Selector) {
     throw ECliError("the HID device " + Selector.Text + " is in use");
   FCheckedOut.push_back(Device);
   return *Device;
+}
+
+TCliSession::TCheckedOutDevice TCliSession::CheckOutDevice(const TDeviceSelector& Selector, bool WholeDevice) {
+  const std::vector<TDeviceEntry> Entries = Devices();
+  const TSelection Selection = SelectDevice(Selector, Entries);
+  if (!Selection.Entry) throw ECliError(Selection.Error);
+  TCheckedOutDevice Taken;
+  for (const TDeviceEntry& Entry : Entries) {
+    const bool Wanted = &Entry == Selection.Entry || (WholeDevice && Entry.DeviceNode == Selection.Entry->DeviceNode);
+    if (!Wanted) continue;
+    if (Entry.Index < 0) {
+      Taken.Unopened.push_back(Entry);
+      continue;
+    }
+    THidDevice* Device = nullptr;
+    if (!FController->CheckOutByIndex(Device, Entry.Index) || !Device) {
+      for (THidDevice*& Other : Taken.Interfaces) CheckIn(Other);
+      throw ECliError("the HID device " + Selector.Text + " is in use");
+    }
+    FCheckedOut.push_back(Device);
+    Taken.Interfaces.push_back(Device);
+  }
+  return Taken;
 }
 
 void TCliSession::CheckIn(THidDevice*& Device) {
@@ -125,7 +186,13 @@ void TCliSession::DeviceCreateError(THidDeviceController*, THidPnPInfo* PnPInfo,
 }
 
 void TCliSession::DeviceChange(TObject*) {
-  if (FOnDeviceChange) FOnDeviceChange();
+  // A handler may add or remove handlers: the ones present now are called, if still there.
+  std::vector<std::size_t> Keys;
+  for (const auto& Entry : FOnDeviceChange) Keys.push_back(Entry.first);
+  for (const std::size_t Key : Keys) {
+    const auto Handler = FOnDeviceChange.find(Key);
+    if (Handler != FOnDeviceChange.end()) Handler->second();
+  }
 }
 
 bool CheckOutSelected(THidDeviceController& Controller, const TDeviceSelector& Selector, THidDevice*& HidDev) {
@@ -133,6 +200,23 @@ bool CheckOutSelected(THidDeviceController& Controller, const TDeviceSelector& S
   const std::vector<TDeviceEntry> Entries = CatalogDevices(Controller);
   const TSelection Selection = SelectDevice(Selector, Entries);
   return Selection.Entry && Controller.CheckOutByIndex(HidDev, Selection.Entry->Index);
+}
+
+TRecordingToPlay RecordingToPlay(const std::string& File, std::optional<int> DeviceNumber) {
+  TRecordingToPlay ToPlay;
+  TParsedRecording Loaded = LoadRecording(File);
+  for (const std::string& Notice : Loaded.Notices) ToPlay.Notices.push_back(File + ": " + Notice);
+  std::vector<TRecording>& Devices = Loaded.Devices;
+  std::string Numbers;
+  for (TRecording& Device : Devices) {
+    Numbers += (Numbers.empty() ? "" : ", ") + std::to_string(Device.Number);
+    if (!DeviceNumber || *DeviceNumber == Device.Number) ToPlay.Devices.push_back(std::move(Device));
+  }
+  if (ToPlay.Devices.empty())
+    throw ECliError(File + " has no device " + std::to_string(*DeviceNumber) + " (its D: lines: " +
+                        (Devices.size() == 1 && Devices[0].Number == 0 ? std::string("none") : Numbers) + ")",
+                    2);
+  return ToPlay;
 }
 
 TParsedRecording LoadRecording(const std::string& File) {

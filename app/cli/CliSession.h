@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -51,6 +53,15 @@ public:
   // Checks out the device the selector names; throws ECliError saying why not. The session checks it
   // in again at its end.
   THidDevice& CheckOut(const TDeviceSelector& Selector);
+
+  struct TCheckedOutDevice {
+    std::vector<THidDevice*> Interfaces;  // in the controller's order
+    std::vector<TDeviceEntry> Unopened;   // interfaces of the same device that cannot be opened
+  };
+  // Checks out the interface the selector names and, with WholeDevice, every other interface of its
+  // device (one per top-level collection, as the system presents a device); throws ECliError when
+  // the named one cannot be had, checking in what it took.
+  TCheckedOutDevice CheckOutDevice(const TDeviceSelector& Selector, bool WholeDevice);
   // Checks the device in (the session forgets it); a device that was unplugged is freed.
   void CheckIn(THidDevice*& Device);
 
@@ -62,14 +73,28 @@ public:
 
   // True once every report of the --replay recording was sent (always without one).
   [[nodiscard]] bool ReplayFinished() const;
-  // The --replay recording and its interface's path; null and empty without one.
-  [[nodiscard]] const TRecording* Replayed() const noexcept { return FReplayed.get(); }
-  [[nodiscard]] const std::u16string& ReplayPath() const noexcept { return FReplayPath; }
+  // The devices of the --replay recording that play (every one, or the one --replay-device names),
+  // in the recording's order; empty without one.
+  struct TReplayedDevice {
+    int Number = 0;  // of its "D:" line; 0 in a recording of one device
+    std::string Name;
+    std::u16string Path;  // of its first interface
+    std::size_t ReportsToSend = 0;
+    std::vector<std::string> Notes;
+    std::size_t SceneIndex = 0;
+  };
+  [[nodiscard]] const std::vector<TReplayedDevice>& Replayed() const noexcept { return FReplayed; }
+  // What the recording and its players say before the replay and, at its end, what was not sent as
+  // recorded; each line on Notes.
+  void PrintReplayNotes(std::FILE* Notes) const;
+  void PrintReplaySummary(std::FILE* Notes) const;
 
-  // Called on the main thread after each scan that found a change.
-  void SetOnDeviceChange(std::function<void()> Handler) { FOnDeviceChange = std::move(Handler); }
+  // Handlers called on the main thread after each scan that found a change; the key removes one.
+  std::size_t AddOnDeviceChange(std::function<void()> Handler);
+  void RemoveOnDeviceChange(std::size_t Key);
 
 private:
+  void PlayRecording(const TCliCommand& Command);
   void DeviceCreateError(THidDeviceController* Controller, THidPnPInfo* PnPInfo, bool& Handled, bool& RetryCreate);
   void DeviceChange(TObject* Sender);
 
@@ -78,9 +103,10 @@ private:
   std::unique_ptr<THidDeviceController> FController;
   std::vector<TDeviceEntry> FUnopened;
   std::vector<THidDevice*> FCheckedOut;
-  std::unique_ptr<TRecording> FReplayed;
-  std::u16string FReplayPath;
-  std::function<void()> FOnDeviceChange;
+  std::vector<TReplayedDevice> FReplayed;
+  std::vector<std::string> FReplayNotices;  // the recording's own, from reading it
+  std::map<std::size_t, std::function<void()>> FOnDeviceChange;
+  std::size_t FNextHandlerKey = 0;
 };
 
 // Checks out the device the selector names from Controller, for the window's --device; false when
@@ -90,3 +116,12 @@ bool CheckOutSelected(THidDeviceController& Controller, const TDeviceSelector& S
 // Reads a recording file (at most MaxInputFileBytes); throws ECliError (exit code 2) naming the file
 // and the line when it is not a recording.
 TParsedRecording LoadRecording(const std::string& File);
+
+// The devices of a recording file that a replay plays: every one, or the one whose "D:" line has
+// DeviceNumber; with what reading the file noticed. Throws ECliError (exit code 2) when the file
+// cannot be read or has no such device.
+struct TRecordingToPlay {
+  std::vector<TRecording> Devices;
+  std::vector<std::string> Notices;
+};
+TRecordingToPlay RecordingToPlay(const std::string& File, std::optional<int> DeviceNumber);

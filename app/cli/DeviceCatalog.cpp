@@ -17,6 +17,7 @@ public:
     TDeviceEntry Entry;
     Entry.Index = Idx;
     Entry.Path = Utf16ToUtf8(HidDev->PnPInfo()->DevicePath());
+    Entry.DeviceNode = HidDev->PnPInfo()->DeviceID();
     const HIDD_ATTRIBUTES& Attributes = HidDev->Attributes();
     Entry.VendorID = Attributes.VendorID;
     Entry.ProductID = Attributes.ProductID;
@@ -66,6 +67,7 @@ std::vector<TDeviceEntry> CatalogDevices(THidDeviceController& Controller) {
 TDeviceEntry UnopenedInterface(const THidPnPInfo& PnPInfo, const std::string& Error) {
   TDeviceEntry Entry;
   Entry.Path = Utf16ToUtf8(PnPInfo.DevicePath());
+  Entry.DeviceNode = PnPInfo.DeviceID();
   Entry.OpenError = Error;
   for (int I = 0; I < PnPInfo.HardwareID().Count(); ++I) {
     const std::u16string Id = PnPInfo.HardwareID().Strings(I);

@@ -16,6 +16,7 @@ class THidPnPInfo;
 struct TDeviceEntry {
   int32_t Index = -1;  // position in the controller's list; -1: no device object
   std::string Path;
+  uint32_t DeviceNode = 0;  // the device instance: equal for every interface (collection) of one device
   uint16_t VendorID = 0;
   uint16_t ProductID = 0;
   uint16_t Release = 0;  // the device's version number (bcdDevice)

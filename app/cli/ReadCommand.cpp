@@ -1,5 +1,6 @@
 // app/cli/ReadCommand.cpp - read: input reports as they come, with a time stamp, decoded on request.
 #include <chrono>
+#include <map>
 #include <memory>
 
 #include "app/cli/Commands.h"
@@ -22,20 +23,22 @@ std::string Stamp(std::chrono::steady_clock::time_point Start) {
 int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
   const auto Start = std::chrono::steady_clock::now();
   uint64_t Count = 0;
-  std::unique_ptr<TReportDecoder> Decoder;
+  // One decoder for each interface (top-level collection) of the device.
+  std::map<const THidDevice*, std::unique_ptr<TReportDecoder>> Decoders;
   const auto OnAttach = [&](THidDevice& Device) {
-    if (Command.Decode) Decoder = std::make_unique<TReportDecoder>(Device, HidP_Input);
+    if (Command.Decode) Decoders[&Device] = std::make_unique<TReportDecoder>(Device, HidP_Input);
   };
-  const auto OnReport = [&](THidDevice&, std::span<const uint8_t> Report) {
+  const auto OnReport = [&](THidDevice& Device, std::span<const uint8_t> Report) {
     if (Command.Count && Count >= *Command.Count) return;
     ++Count;
     std::string Text = Stamp(Start) + "  " + HexBytes(Report) + "\n";
-    if (Decoder)
-      for (const std::string& Line : Decoder->Decode(Report)) Text += "    " + Line + "\n";
+    const auto Decoder = Decoders.find(&Device);
+    if (Decoder != Decoders.end())
+      for (const std::string& Line : Decoder->second->Decode(Report)) Text += "    " + Line + "\n";
     std::fputs(Text.c_str(), Out);
     std::fflush(Out);
   };
-  TReportStream Stream(Session, Command.Device, Notes, OnReport, OnAttach);
+  TReportStream Stream(Session, Command.Device, ScopeOf(Command.Device), Notes, OnReport, OnAttach);
   std::string Until = Command.Count ? " for " + std::to_string(*Command.Count) + " reports" : std::string();
   if (Command.Seconds) Until += (Until.empty() ? " for " : " or ") + std::to_string(*Command.Seconds) + " s";
   Until += Until.empty() ? " until Ctrl-C" : " (Ctrl-C ends it sooner)";

@@ -2,6 +2,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 #include "app/cli/Commands.h"
 #include "app/cli/DeviceOrigin.h"
@@ -32,13 +35,16 @@ public:
   TRecordingFile(const TRecordingFile&) = delete;
   TRecordingFile& operator=(const TRecordingFile&) = delete;
 
+  // A write after Close is a fault of the program, not of the disk: it must not reach a freed FILE.
   void Write(const std::string& Text) {
+    if (!FFile) throw std::logic_error("a write to the closed recording " + FName);
     if (std::fputs(Text.c_str(), FFile) < 0 || std::fflush(FFile) != 0) Fail();
   }
   void Close() {
+    std::FILE* const File = std::exchange(FFile, nullptr);
     if (!FOwned) return;
     FOwned = false;
-    if (std::fclose(FFile) != 0) Fail();
+    if (std::fclose(File) != 0) Fail();
   }
 
 private:
@@ -112,11 +118,14 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
     Progress.Update(++Count);
   };
 
-  TReportStream Stream(Session, Command.Device, Notes, OnReport, OnAttach);
+  // The stream ends before the file closes: its check-in is the last moment a report could arrive.
+  std::optional<TReportStream> Stream;
+  Stream.emplace(Session, Command.Device, ScopeOf(Command.Device), Notes, OnReport, OnAttach);
   std::fprintf(Notes, "marvik-hid-tester: recording %s to %s%s\n", Command.Device.Text.c_str(), Command.File.c_str(),
                Command.Seconds ? (" for " + std::to_string(*Command.Seconds) + " s (Ctrl-C ends it sooner)").c_str() : " until Ctrl-C");
   Progress.Update(0, true);
   Session.Run(Command.Seconds, [&] { return !WriteError.empty(); });
+  Stream.reset();
   Progress.Update(Count, true);
   std::fputs("\n", Notes);
   if (!WriteError.empty()) throw ECliError(WriteError);

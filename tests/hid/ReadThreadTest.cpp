@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/hid/SimFixture.h"
@@ -225,6 +226,38 @@ TEST_F(ReadThread, AStopDuringAWaitEndsTheThreadWithItsReadCancelled) {
   EXPECT_TRUE(HasOverlappedIoCompleted(&Access::OvlRead(*Dev))) << "the read ended with the thread";
   EXPECT_EQ(Dev->HidOverlappedReadResult(), 0u);
   EXPECT_TRUE(R.Reports.empty());
+}
+
+// A report the thread holds when its stop begins is not handed out: checking the device in, taking
+// its handler away or freeing it (as the controller does) runs no handler from then on. Without that,
+// an owner that checks the device in before it lets go of what its handler uses was called into
+// during the check-in.
+TEST_F(ReadThread, NoReportReachesTheHandlerOnceTheStopBegins) {
+  struct TCase {
+    const char* Way;
+    std::function<void(THidDevice*& Dev)> Stop;
+  };
+  const TCase Cases[] = {
+      {"check-in", [this](THidDevice*& Dev) { Ctl->CheckIn(Dev); }},
+      {"no handler", [](THidDevice*& Dev) { Dev->SetOnData(nullptr); }},
+      {"freed", [](THidDevice*& Dev) { delete Dev; }},
+  };
+  for (const TCase& Case : Cases) {
+    const sim::DeviceId Id = Bus().Plug(Vendor8Device());
+    THidDevice* Dev = TakeIn(Id);
+    ASSERT_TRUE(Dev && Dev->CheckOut()) << Case.Way;
+    TRecorder Late;
+    Dev->SetOnData(Late.OnData());
+    ASSERT_TRUE(PumpUntil([&] { return Bus().PendingReads(Id) > 0; })) << Case.Way;
+    // The read completes with the report and the thread waits in Synchronize, as nothing is pumped.
+    SendReport(Id, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    for (int Waited = 0; Bus().PendingReads(Id) > 0 && Waited < 1000; ++Waited) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);
+    Case.Stop(Dev);
+    EXPECT_TRUE(Late.Reports.empty()) << Case.Way;
+    PumpFor(20ms);
+    EXPECT_TRUE(Late.Reports.empty()) << Case.Way;
+  }
 }
 
 // A device copies the controller's timing as it stands, which may be outside the device's ranges; the
