@@ -53,7 +53,7 @@ int Run(const TCommandLine& Options) {
       const TParsedRecording Loaded = LoadRecording(Options.ReplayFile);
       for (const std::string& Notice : Loaded.Notices)
         std::fprintf(stderr, "marvik-hid-tester: %s: %s\n", Options.ReplayFile.c_str(), Notice.c_str());
-      Scene->PlayRecording(Loaded.Devices.front());
+      for (const TRecording& Device : Loaded.Devices) Scene->PlayRecording(Device);
     }
   } else {
     Devices = std::make_unique<TSystemDevices>();

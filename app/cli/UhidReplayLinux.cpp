@@ -1,25 +1,27 @@
-// app/cli/UhidReplayLinux.cpp - replay --uhid: the recording as a device of the machine's HID stack.
+// app/cli/UhidReplayLinux.cpp - replay --uhid: the recording as devices of the machine's HID stack.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "app/ConsoleInterrupt.h"
 #include "app/cli/CliSession.h"
+#include "app/cli/ReplayTiming.h"
+#include "app/cli/TextFormat.h"
 #include "app/cli/UhidReplay.h"
 #include "uhid/UhidDevice.h"
 
 namespace {
 
-// How long the device stays after its last report, so that readers get that one before it goes.
+// How long the devices stay after the last report, so that readers get that one before they go.
 constexpr auto Linger = std::chrono::seconds(1);
 
-}  // namespace
-
-int RunUhidReplay(const TRecording& Recording, std::FILE* Notes) {
+std::unique_ptr<uhid::Device> MakeDevice(const TRecording& Recording) {
   uhid::DeviceSpec Spec;
   Spec.Bus = Recording.Bus;
   Spec.VendorID = Recording.VendorID;
@@ -27,17 +29,45 @@ int RunUhidReplay(const TRecording& Recording, std::FILE* Notes) {
   Spec.Name = Recording.Name;
   Spec.Phys = Recording.Phys;
   Spec.ReportDescriptor = Recording.Descriptor;
-  std::unique_ptr<uhid::Device> Device;
   try {
-    Device = std::make_unique<uhid::Device>(Spec);
+    return std::make_unique<uhid::Device>(Spec);
   } catch (const std::system_error& E) {
     const bool Denied = E.code() == std::errc::permission_denied || E.code() == std::errc::operation_not_permitted;
     throw ECliError(std::string("cannot create the uhid device: ") + E.what() +
                     (Denied ? " (replay --uhid needs write access to /dev/uhid, normally root)" : ""));
   }
-  std::fprintf(Notes, "marvik-hid-tester: %s is %s; replaying %zu reports (Ctrl-C ends)\n", Recording.Name.c_str(),
-               Device->HidrawNode().c_str(), Recording.Reports.size());
+}
+
+// A report to send: which device, which of its reports, when.
+struct TScheduled {
+  uint64_t At = 0;
+  std::size_t Device = 0;
+  std::size_t Report = 0;
+};
+
+}  // namespace
+
+int RunUhidReplay(const TCliCommand& Command, std::FILE* Notes) {
+  const TRecordingToPlay ToPlay = RecordingToPlay(Command.File, Command.ReplayDevice);
+  for (const std::string& Notice : ToPlay.Notices) std::fprintf(Notes, "marvik-hid-tester: %s\n", TerminalText(Notice).c_str());
+  const bool Several = ToPlay.Devices.size() > 1;
+  std::vector<std::unique_ptr<uhid::Device>> Devices;
+  std::vector<TScheduled> Schedule;
+  bool Shortened = false;
+  for (std::size_t D = 0; D < ToPlay.Devices.size(); ++D) {
+    const TRecording& Recording = ToPlay.Devices[D];
+    Devices.push_back(MakeDevice(Recording));
+    std::fprintf(Notes, "marvik-hid-tester: %s%s is %s; replaying %zu reports (Ctrl-C ends)\n",
+                 Several ? ("D: " + std::to_string(Recording.Number) + ": ").c_str() : "", TerminalText(Recording.Name).c_str(),
+                 Devices.back()->HidrawNode().c_str(), Recording.Reports.size());
+    const TReplaySchedule Times = ReplaySchedule(Recording.Reports, Command.ExactTiming);
+    Shortened = Shortened || Times.PausesShortened;
+    for (std::size_t R = 0; R < Times.Microseconds.size(); ++R) Schedule.push_back({Times.Microseconds[R], D, R});
+  }
+  if (Shortened) std::fprintf(Notes, "marvik-hid-tester: %s\n", ShortenedPausesNote);
   std::fflush(Notes);
+  // Each device's own order is kept for reports due at the same time.
+  std::stable_sort(Schedule.begin(), Schedule.end(), [](const TScheduled& A, const TScheduled& B) { return A.At < B.At; });
 
   // Ctrl-C wakes the player through the condition variable.
   TConsoleInterrupt Interrupt;
@@ -57,18 +87,19 @@ int RunUhidReplay(const TRecording& Recording, std::FILE* Notes) {
   };
   std::size_t Refused = 0;
   bool Completed = true;
-  for (const TRecordedReport& Report : Recording.Reports) {
-    if (!WaitUntil(Start + std::chrono::microseconds(Report.Microseconds))) {
+  for (const TScheduled& Due : Schedule) {
+    if (!WaitUntil(ReplayDeadline(Start, Due.At))) {
       Completed = false;
       break;
     }
-    if (!Device->SendInput(Report.Bytes)) ++Refused;
+    if (!Devices[Due.Device]->SendInput(ToPlay.Devices[Due.Device].Reports[Due.Report].Bytes)) ++Refused;
   }
   if (Completed) WaitUntil(std::chrono::steady_clock::now() + Linger);
   Interrupt.Cancel();
   Watcher.join();
-  Device.reset();
+  Devices.clear();
   if (Refused) std::fprintf(Notes, "marvik-hid-tester: the kernel refused %zu reports\n", Refused);
-  std::fprintf(Notes, "marvik-hid-tester: %s, the device is gone\n", Completed ? "replay ended" : "interrupted");
+  std::fprintf(Notes, "marvik-hid-tester: %s, the device%s gone\n", Completed ? "replay ended" : "interrupted",
+               Several ? "s are" : " is");
   return Refused ? 1 : 0;
 }

@@ -2,6 +2,6 @@
 #include "app/cli/CliSession.h"
 #include "app/cli/UhidReplay.h"
 
-int RunUhidReplay(const TRecording&, std::FILE*) {
+int RunUhidReplay(const TCliCommand&, std::FILE*) {
   throw ECliError("replay --uhid needs the Linux kernel's uhid devices, which this build does not support", 2);
 }
