@@ -450,8 +450,9 @@ TEST_F(CliSubcommands, EveryDeviceOfARecordingPlays) {
   EXPECT_EQ(Both.ExitCode, 0) << Both.Notes;
   EXPECT_EQ(CountOf(Both.Out, "D: 1  "), 1) << Both.Out;
   EXPECT_EQ(CountOf(Both.Out, "D: 2  "), 2);
-  EXPECT_NE(Both.Out.find("  01 00 00 00\n"), std::string::npos);
-  EXPECT_NE(Both.Out.find("  03 00 00 00\n"), std::string::npos);
+  // The board has no report IDs: the read gives each report the 0 byte first.
+  EXPECT_NE(Both.Out.find("  00 01 00 00 00\n"), std::string::npos);
+  EXPECT_NE(Both.Out.find("  00 03 00 00 00\n"), std::string::npos);
 
   struct TCase {
     std::vector<std::string_view> Args;
@@ -460,9 +461,9 @@ TEST_F(CliSubcommands, EveryDeviceOfARecordingPlays) {
     const char* Notes;
   };
   const TCase Cases[] = {
-      {{"replay", File, "--replay-device", "2"}, 0, "  02 00 00 00\n", "replaying 2 reports of Second Board"},
+      {{"replay", File, "--replay-device", "2"}, 0, "  00 02 00 00 00\n", "replaying 2 reports of Second Board"},
       {{"read", "--simulate", "--replay", File, "--replay-device", "1", "1209:0003", "--count", "1", "--seconds", "5"}, 0,
-       "  01 00 00 00\n", "reading 1209:0003"},
+       "  00 01 00 00 00\n", "reading 1209:0003"},
       {{"replay", File, "--replay-device", "7"}, 2, "", "has no device 7 (its D: lines: 1, 2)\n"},
   };
   for (const TCase& Case : Cases) {
