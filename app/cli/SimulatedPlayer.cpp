@@ -35,8 +35,9 @@ std::string ReportPlace(std::size_t Index, uint64_t Microseconds) {
 
 std::string Bytes(std::size_t Count) { return std::to_string(Count) + (Count == 1 ? " byte" : " bytes"); }
 
-// How long the player waits for the readers of the other collections once one reads.
-constexpr auto ReadersGrace = std::chrono::milliseconds(200);
+// How long the player waits for the readers of the other collections once one reads; a program
+// that reads one collection alone starts the replay this much later.
+constexpr auto ReadersGrace = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -156,21 +157,19 @@ std::vector<std::string> TSimulatedPlayer::Summary() const {
   return Lines;
 }
 
-// Once one collection is read, the others that have a handle open get a moment to start their reads
-// too, so that a first report due at once reaches the collection it goes to.
+// Once one collection is read, the others get a moment to start their reads too, so that a first
+// report due at once reaches the collection it goes to.
 void TSimulatedPlayer::WaitForReaders(std::unique_lock<std::mutex>& Guard) {
   sim::Bus& Bus = sim::Bus::Instance();
   const auto AnyReading = [&] {
     return std::any_of(FDevices.begin(), FDevices.end(), [&](uint32_t Device) { return Bus.PendingReads(Device) > 0; });
   };
-  const auto AllOpenReading = [&] {
-    return std::all_of(FDevices.begin(), FDevices.end(), [&](uint32_t Device) {
-      return Bus.Counters(Device).OpenHandles == 0 || Bus.PendingReads(Device) > 0;
-    });
+  const auto AllReading = [&] {
+    return std::all_of(FDevices.begin(), FDevices.end(), [&](uint32_t Device) { return Bus.PendingReads(Device) > 0; });
   };
   while (!FStop && !AnyReading()) FWake.wait_for(Guard, std::chrono::milliseconds(1));
   const auto Until = std::chrono::steady_clock::now() + ReadersGrace;
-  while (!FStop && !AllOpenReading() && std::chrono::steady_clock::now() < Until)
+  while (!FStop && !AllReading() && std::chrono::steady_clock::now() < Until)
     FWake.wait_for(Guard, std::chrono::milliseconds(1));
 }
 
