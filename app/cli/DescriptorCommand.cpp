@@ -23,7 +23,7 @@ int RunDescriptor(TCliSession& Session, const TCliCommand& Command, std::FILE* O
   }
   const HIDD_ATTRIBUTES& Attributes = Device.Attributes();
   std::string Text = "Report descriptor of " + HexNumber(Attributes.VendorID, 4) + ":" +
-                     HexNumber(Attributes.ProductID, 4) + " " + Utf16ToUtf8(Device.ProductName());
+                     HexNumber(Attributes.ProductID, 4) + " " + TerminalText(Utf16ToUtf8(Device.ProductName()));
   if (Origin.Descriptor.empty()) {
     Text += ": not available (" + Origin.Error + ")\n";
   } else {
