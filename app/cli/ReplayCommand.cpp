@@ -36,11 +36,13 @@ int RunReplay(TCliSession& Session, std::FILE* Out, std::FILE* Notes) {
     Expected += Device.ReportsToSend;
   }
   std::fflush(Notes);
-  // The last report may still be on its way once the player has sent it.
+  // The players' counts of what could not go as recorded are whole only once they have gone through
+  // every report, those after the last one sent included; the last report may still be on its way
+  // once its player has sent it.
   std::optional<std::chrono::steady_clock::time_point> FinishedAt;
   const bool Interrupted = Session.Run(std::nullopt, [&] {
-    if (Received >= Expected) return true;
     if (!Session.ReplayFinished()) return false;
+    if (Received >= Expected) return true;
     if (!FinishedAt) FinishedAt = std::chrono::steady_clock::now();
     return std::chrono::steady_clock::now() - *FinishedAt > std::chrono::seconds(1);
   });

@@ -9,42 +9,13 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "tests/app/CliRun.h"
 #include "app/cli/CliSession.h"
 #include "app/cli/Commands.h"
 #include "tests/winapi/hidraw/HidrawFixture.h"
 #include "winapi/sim/SimBus.h"
 
 namespace {
-
-struct TResult {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Notes;
-};
-
-std::string ReadAll(std::FILE* File) {
-  std::rewind(File);
-  std::string Text;
-  char Buffer[4096];
-  std::size_t Read = 0;
-  while ((Read = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Text.append(Buffer, Read);
-  return Text;
-}
-
-TResult RunCli(std::vector<std::string_view> Args) {
-  const TParsedCommandLine Parsed = ParseCommandLine(Args);
-  EXPECT_EQ(Parsed.Error, "");
-  TResult Result;
-  if (!Parsed.Options.Subcommand) return Result;
-  std::FILE* Out = std::tmpfile();
-  std::FILE* Notes = std::tmpfile();
-  Result.ExitCode = RunCliCommand(*Parsed.Options.Subcommand, Out, Notes);
-  Result.Out = ReadAll(Out);
-  Result.Notes = ReadAll(Notes);
-  std::fclose(Out);
-  std::fclose(Notes);
-  return Result;
-}
 
 class CliReportsAndNames : public testing::Test {
 protected:
@@ -69,7 +40,7 @@ TEST_F(CliReportsAndNames, GetAndSetRefuseAReportIdTheDeviceDoesNotDeclare) {
        "marvik-hid-tester: the device gave no input report 0: the device refused the request ("},
   };
   for (const TCase& Case : Cases) {
-    const TResult Result = RunCli(Case.Args);
+    const TCliRun Result = RunCli(Case.Args);
     EXPECT_EQ(Result.ExitCode, Case.ExitCode) << Case.Args[0] << " " << Case.Args.back();
     EXPECT_EQ(Result.Notes.substr(0, Case.Notes.size()), Case.Notes);
     EXPECT_EQ(Result.Out, "");
@@ -89,10 +60,10 @@ TEST_F(CliReportsAndNames, AFeatureReportTooLongForTheSystemSaysSo) {
   const std::string Cause =
       "the system cannot pass a report of 16384 bytes to the device (The supplied user buffer is not valid for the "
       "requested operation.)\n";
-  const TResult Get = RunCli({"feature", "get", "04d8:fe12", "0"});
+  const TCliRun Get = RunCli({"feature", "get", "04d8:fe12", "0"});
   EXPECT_EQ(Get.ExitCode, 1);
   EXPECT_EQ(Get.Notes, "marvik-hid-tester: the device gave no feature report 0: " + Cause);
-  const TResult Set = RunCli({"feature", "set", "04d8:fe12", "00 01"});
+  const TCliRun Set = RunCli({"feature", "set", "04d8:fe12", "00 01"});
   EXPECT_EQ(Set.ExitCode, 1);
   EXPECT_NE(Set.Notes.find("marvik-hid-tester: the device did not take the feature report: " + Cause), std::string::npos)
       << Set.Notes;
@@ -106,13 +77,13 @@ TEST_F(CliReportsAndNames, DeviceNamesReachTheTerminalEscaped) {
          "I: 3 1209 0007\n"
          "R: 50 05 01 09 02 a1 01 09 01 a1 00 05 09 19 01 29 03 15 00 25 01 95 03 75 01 81 02 95 01 75 05 81 01 05 01 "
          "09 30 09 31 15 81 25 7f 75 08 95 02 81 06 c0 c0\n";
-  const TResult Text = RunCli({"list", "--simulate", "--replay", File});
+  const TCliRun Text = RunCli({"list", "--simulate", "--replay", File});
   EXPECT_EQ(Text.ExitCode, 0) << Text.Notes;
   EXPECT_EQ(Text.Out.find('\x1b'), std::string::npos) << Text.Out;
   EXPECT_EQ(Text.Out.find('\x7f'), std::string::npos);
   EXPECT_NE(Text.Out.find("  1209:0007  Evil\\x1b[31mBoard\\x7f\n"), std::string::npos) << Text.Out;
 
-  const TResult Json = RunCli({"list", "--simulate", "--replay", File, "--json"});
+  const TCliRun Json = RunCli({"list", "--simulate", "--replay", File, "--json"});
   EXPECT_EQ(Json.ExitCode, 0) << Json.Notes;
   EXPECT_NE(Json.Out.find("\"product\": \"Evil\\u001b[31mBoard\\u007f\""), std::string::npos) << Json.Out;
 }

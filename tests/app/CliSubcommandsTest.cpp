@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "tests/app/CliRun.h"
 #include "app/ConsoleFrontEnd.h"
 #include "app/SimulatedScene.h"
 #include "app/cli/CliSession.h"
@@ -25,21 +26,6 @@
 
 namespace {
 
-struct TResult {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Notes;
-};
-
-std::string ReadAll(std::FILE* File) {
-  std::rewind(File);
-  std::string Text;
-  char Buffer[4096];
-  std::size_t Read = 0;
-  while ((Read = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Text.append(Buffer, Read);
-  return Text;
-}
-
 std::string ReadFile(const std::string& Path) {
   std::ifstream File(Path, std::ios::binary);
   std::ostringstream Text;
@@ -50,21 +36,6 @@ std::string ReadFile(const std::string& Path) {
 void WriteFile(const std::string& Path, const std::string& Text) { std::ofstream(Path, std::ios::binary) << Text; }
 
 // Runs a subcommand as the program does, with its output and notes captured.
-TResult RunCli(std::vector<std::string_view> Args) {
-  const TParsedCommandLine Parsed = ParseCommandLine(Args);
-  EXPECT_EQ(Parsed.Error, "");
-  TResult Result;
-  if (!Parsed.Options.Subcommand) return Result;
-  std::FILE* Out = std::tmpfile();
-  std::FILE* Notes = std::tmpfile();
-  Result.ExitCode = RunCliCommand(*Parsed.Options.Subcommand, Out, Notes);
-  Result.Out = ReadAll(Out);
-  Result.Notes = ReadAll(Notes);
-  std::fclose(Out);
-  std::fclose(Notes);
-  return Result;
-}
-
 int CountOf(const std::string& Text, const std::string& Part) {
   int Count = 0;
   for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++Count;
@@ -78,7 +49,7 @@ protected:
 };
 
 TEST_F(CliSubcommands, ListShowsEveryInterfaceOfTheScene) {
-  const TResult Text = RunCli({"list", "--simulate"});
+  const TCliRun Text = RunCli({"list", "--simulate"});
   EXPECT_EQ(Text.ExitCode, 0);
   EXPECT_NE(Text.Out.find("#1  04d8:fe12  Marvik HID Demo Board\n"), std::string::npos) << Text.Out;
   EXPECT_NE(Text.Out.find("    usage         0001:0002  Generic Desktop Controls: Mouse\n"), std::string::npos);
@@ -86,7 +57,7 @@ TEST_F(CliSubcommands, ListShowsEveryInterfaceOfTheScene) {
   EXPECT_NE(Text.Out.find("    usb.ids       Microchip Technology, Inc.\n"), std::string::npos);
   EXPECT_NE(Text.Out.find("    cannot open   Access is denied.\n"), std::string::npos);
 
-  const TResult Json = RunCli({"list", "--simulate", "--json"});
+  const TCliRun Json = RunCli({"list", "--simulate", "--json"});
   EXPECT_EQ(Json.ExitCode, 0);
   EXPECT_EQ(CountOf(Json.Out, "\"index\": "), 3);
   EXPECT_NE(Json.Out.find("\"vendor_id\": 1240, \"product_id\": 65042, \"release\": 256, \"usage_page\": 65280"), std::string::npos)
@@ -97,14 +68,14 @@ TEST_F(CliSubcommands, ListShowsEveryInterfaceOfTheScene) {
 }
 
 TEST_F(CliSubcommands, DescriptorDecodesTheMouseThenItsCaps) {
-  const TResult Result = RunCli({"descriptor", "--simulate", "1209:0001"});
+  const TCliRun Result = RunCli({"descriptor", "--simulate", "1209:0001"});
   EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
   EXPECT_NE(Result.Out.find("Report descriptor of 1209:0001 Simulated Mouse, 50 bytes:\n"), std::string::npos) << Result.Out;
   EXPECT_NE(Result.Out.find("0022  09 30               Usage (Direction-X)\n"), std::string::npos);
   EXPECT_NE(Result.Out.find("  Input: 1 button caps, 2 value caps, 5 data indices\n"), std::string::npos);
   EXPECT_NE(Result.Out.find("    1  Physical  Generic Desktop Controls: Pointer  (parent 0)\n"), std::string::npos);
 
-  const TResult Raw = RunCli({"descriptor", "--simulate", "--raw", "04d8:fe12:ff00:0001"});
+  const TCliRun Raw = RunCli({"descriptor", "--simulate", "--raw", "04d8:fe12:ff00:0001"});
   EXPECT_EQ(Raw.Out, "06 00 ff 09 01 a1 01 15 00 26 ff 00 75 08 95 40 09 02 81 02 95 40 09 03 91 02 09 04 b1 02 c0\n");
 }
 
@@ -126,29 +97,29 @@ TEST_F(CliSubcommands, DevicesThatCannotBeUsedSayWhy) {
        "marvik-hid-tester: cannot read the recording /nonexistent/x.rec: No such file or directory\n"},
   };
   for (const TCase& Case : Cases) {
-    const TResult Result = RunCli(Case.Args);
+    const TCliRun Result = RunCli(Case.Args);
     EXPECT_EQ(Result.ExitCode, Case.ExitCode) << Case.Args[0];
     EXPECT_EQ(Result.Notes, Case.Notes);
   }
 }
 
 TEST_F(CliSubcommands, ReportsGoToAndComeFromTheDevice) {
-  const TResult Set = RunCli({"feature", "set", "--simulate", "04d8:fe12", "00 11 22"});
+  const TCliRun Set = RunCli({"feature", "set", "--simulate", "04d8:fe12", "00 11 22"});
   EXPECT_EQ(Set.ExitCode, 0) << Set.Notes;
   EXPECT_EQ(Set.Notes, "marvik-hid-tester: 3 bytes given, padded with zeros to the feature report's 65 bytes\n");
   // Each subcommand has a scene of its own: get reads the demo board's feature report as it starts.
-  const TResult Get = RunCli({"feature", "get", "--simulate", "04d8:fe12", "0"});
+  const TCliRun Get = RunCli({"feature", "get", "--simulate", "04d8:fe12", "0"});
   EXPECT_EQ(Get.ExitCode, 0) << Get.Notes;
   std::string Zeros = "00";
   for (int I = 0; I < 64; ++I) Zeros += " 00";
   EXPECT_EQ(Get.Out, Zeros + "\n");
 
-  const TResult Output = RunCli({"output", "--simulate", "04d8:fe12", "00", "48 69"});
+  const TCliRun Output = RunCli({"output", "--simulate", "04d8:fe12", "00", "48 69"});
   EXPECT_EQ(Output.ExitCode, 0) << Output.Notes;
 }
 
 TEST_F(CliSubcommands, ReadStopsAfterCountWithTimeStamps) {
-  const TResult Result = RunCli({"read", "--simulate", "04d8:fe12", "--count", "2", "--decode"});
+  const TCliRun Result = RunCli({"read", "--simulate", "04d8:fe12", "--count", "2", "--decode"});
   EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
   EXPECT_EQ(CountOf(Result.Out, "  00 48 65 6c 6c 6f"), 2) << Result.Out;
   EXPECT_EQ(CountOf(Result.Out, "    Vendor Specific 0xff00: Usage 0x0002 = 64 x 8 bits: 48 65"), 2);
@@ -177,7 +148,7 @@ TEST_F(CliSubcommands, ReadFollowsTheDeviceThroughUnplugAndPlug) {
       Bus.SendInput(Back, Report);
     }
   });
-  const TResult Result = RunCli({"read", "--simulate", "04d8:fe12", "--count", "8", "--seconds", "10"});
+  const TCliRun Result = RunCli({"read", "--simulate", "04d8:fe12", "--count", "8", "--seconds", "10"});
   Plugger.join();
   EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
   EXPECT_GE(CountOf(Result.Out, "  00 48 65 6c 6c 6f"), 1) << Result.Out;
@@ -201,7 +172,7 @@ TEST_F(CliSubcommands, AToolsRecordingReplaysAndDecodes) {
             "E: 000000.300000 3 05 05 fb\n"
             "E: 000000.400000 3 00 80 7f\n");
   // The scene's own mouse is 1209:0001#1; the recorded one comes after it.
-  const TResult Read = RunCli({"read", "--simulate", "--replay", File, "1209:0001#2", "--decode", "--count", "2", "--seconds", "5"});
+  const TCliRun Read = RunCli({"read", "--simulate", "--replay", File, "1209:0001#2", "--decode", "--count", "2", "--seconds", "5"});
   EXPECT_EQ(Read.ExitCode, 0) << Read.Notes;
   EXPECT_NE(Read.Out.find("  00 05 05 fb\n"
                           "    Buttons: Button 1 (Primary), Button 3 (Tertiary)\n"
@@ -212,7 +183,7 @@ TEST_F(CliSubcommands, AToolsRecordingReplaysAndDecodes) {
   EXPECT_NE(Read.Out.find("    Buttons: none on\n"), std::string::npos);
   EXPECT_NE(Read.Out.find("Direction-X = -128 (logical -127..127)"), std::string::npos);
 
-  const TResult Replay = RunCli({"replay", File});
+  const TCliRun Replay = RunCli({"replay", File});
   EXPECT_EQ(Replay.ExitCode, 0) << Replay.Notes;
   EXPECT_EQ(CountOf(Replay.Out, "\n"), 2) << Replay.Out;
   EXPECT_NE(Replay.Out.find("  00 05 05 fb\n"), std::string::npos);
@@ -229,15 +200,15 @@ TEST_F(CliSubcommands, ARecordingWithTwoCollectionsReplaysAsTwoInterfaces) {
             "05 0c 09 01 a1 01 85 02 15 00 26 ff 03 19 00 2a ff 03 75 10 95 01 81 00 c0\n"
             "E: 0.300000 2 01 02\n"
             "E: 0.400000 3 02 e9 00\n");
-  const TResult List = RunCli({"list", "--simulate", "--replay", File, "--json"});
+  const TCliRun List = RunCli({"list", "--simulate", "--replay", File, "--json"});
   EXPECT_NE(List.Out.find("\"product_id\": 4, \"release\": 0, \"usage_page\": 1, \"usage\": 6,"), std::string::npos) << List.Out;
   EXPECT_NE(List.Out.find("\"product_id\": 4, \"release\": 0, \"usage_page\": 12, \"usage\": 1,"), std::string::npos);
 
-  const TResult Consumer = RunCli({"read", "--simulate", "--replay", File, "1209:0004:000c:0001", "--count", "1", "--seconds", "5"});
+  const TCliRun Consumer = RunCli({"read", "--simulate", "--replay", File, "1209:0004:000c:0001", "--count", "1", "--seconds", "5"});
   EXPECT_EQ(Consumer.ExitCode, 0) << Consumer.Notes;
   EXPECT_NE(Consumer.Out.find("  02 e9 00\n"), std::string::npos) << Consumer.Out;
   EXPECT_EQ(Consumer.Out.find("  01 02"), std::string::npos);
-  const TResult Keyboard = RunCli({"read", "--simulate", "--replay", File, "1209:0004:0001:0006", "--count", "1", "--seconds", "5"});
+  const TCliRun Keyboard = RunCli({"read", "--simulate", "--replay", File, "1209:0004:0001:0006", "--count", "1", "--seconds", "5"});
   EXPECT_NE(Keyboard.Out.find("  01 02\n"), std::string::npos) << Keyboard.Out;
 }
 
@@ -245,11 +216,11 @@ TEST_F(CliSubcommands, ARecordingWithTwoCollectionsReplaysAsTwoInterfaces) {
 TEST_F(CliSubcommands, RecordReplayRecordRoundTrip) {
   const std::string First = TempPath("first.rec");
   const std::string Second = TempPath("second.rec");
-  const TResult Recorded = RunCli({"record", "--simulate", "04d8:fe12", First, "--seconds", "2"});
+  const TCliRun Recorded = RunCli({"record", "--simulate", "04d8:fe12", First, "--seconds", "2"});
   ASSERT_EQ(Recorded.ExitCode, 0) << Recorded.Notes;
   // The running count on standard error, one line rewritten in place.
   EXPECT_GE(CountOf(Recorded.Notes, " reports recorded\rmarvik-hid-tester: "), 3) << Recorded.Notes;
-  const TResult Again = RunCli({"record", "--simulate", "--replay", First, "04d8:fe12#2", Second, "--seconds", "3"});
+  const TCliRun Again = RunCli({"record", "--simulate", "--replay", First, "04d8:fe12#2", Second, "--seconds", "3"});
   ASSERT_EQ(Again.ExitCode, 0) << Again.Notes;
 
   const TParsedRecording A = ParseRecording(ReadFile(First));
@@ -280,7 +251,7 @@ TEST_F(CliSubcommands, RecordReplayRecordRoundTrip) {
 }
 
 TEST_F(CliSubcommands, ARecordingThatCannotBeWrittenIsAnError) {
-  const TResult Result = RunCli({"record", "--simulate", "04d8:fe12", "/nonexistent/dir/x.rec", "--seconds", "1"});
+  const TCliRun Result = RunCli({"record", "--simulate", "04d8:fe12", "/nonexistent/dir/x.rec", "--seconds", "1"});
   EXPECT_EQ(Result.ExitCode, 1);
   EXPECT_EQ(Result.Notes, "marvik-hid-tester: cannot create /nonexistent/dir/x.rec: No such file or directory\n");
 }
@@ -342,7 +313,7 @@ TEST_F(CliSubcommands, RecordingAFastDeviceEndsWithEveryReportInTheFile) {
   WriteFile(Fast, FourByteBoard("Fast Board", EveryMicroseconds(40'000, 100)));
   for (int Run = 0; Run < 3; ++Run) {
     const std::string Out = TempPath("fast-out.rec");
-    const TResult Result = RunCli({"record", "--simulate", "--replay", Fast, "1209:0003", Out, "--seconds", "1"});
+    const TCliRun Result = RunCli({"record", "--simulate", "--replay", Fast, "1209:0003", Out, "--seconds", "1"});
     ASSERT_EQ(Result.ExitCode, 0) << Result.Notes;
     const TParsedRecording Recorded = ParseRecording(ReadFile(Out));
     ASSERT_EQ(Recorded.Error, "") << Run;
@@ -366,13 +337,13 @@ TEST_F(CliSubcommands, EveryCollectionOfTheDeviceIsReadInOneStream) {
             "E: 0.300000 3 02 e9 00\n"
             "E: 0.400000 2 01 02\n"
             "E: 0.500000 3 02 ea 00\n");
-  const TResult Read = RunCli({"read", "--simulate", "--replay", File, "1209:0004", "--count", "3", "--seconds", "10"});
+  const TCliRun Read = RunCli({"read", "--simulate", "--replay", File, "1209:0004", "--count", "3", "--seconds", "10"});
   EXPECT_EQ(Read.ExitCode, 0) << Read.Notes;
   const std::size_t First = Read.Out.find("  02 e9 00\n"), Second = Read.Out.find("  01 02\n"), Third = Read.Out.find("  02 ea 00\n");
   EXPECT_TRUE(First < Second && Second < Third && Third != std::string::npos) << Read.Out;
 
   const std::string Recorded = TempPath("two-collections-recorded.rec");
-  const TResult Record = RunCli({"record", "--simulate", "--replay", File, "1209:0004", Recorded, "--seconds", "2"});
+  const TCliRun Record = RunCli({"record", "--simulate", "--replay", File, "1209:0004", Recorded, "--seconds", "2"});
   EXPECT_EQ(Record.ExitCode, 0) << Record.Notes;
   const TParsedRecording Parsed = ParseRecording(ReadFile(Recorded));
   ASSERT_EQ(Parsed.Error, "");
@@ -380,7 +351,7 @@ TEST_F(CliSubcommands, EveryCollectionOfTheDeviceIsReadInOneStream) {
   for (const TRecordedReport& Report : Parsed.Devices.front().Reports) Bytes.push_back(Report.Bytes);
   EXPECT_EQ(Bytes, (std::vector<std::vector<uint8_t>>{{0x02, 0xe9, 0x00}, {0x01, 0x02}, {0x02, 0xea, 0x00}}));
 
-  const TResult Replay = RunCli({"replay", File});
+  const TCliRun Replay = RunCli({"replay", File});
   EXPECT_EQ(Replay.ExitCode, 0) << Replay.Notes;
   EXPECT_EQ(CountOf(Replay.Out, "\n"), 3) << Replay.Out;
   EXPECT_EQ(Replay.Notes.find("came back"), std::string::npos) << Replay.Notes;
@@ -391,7 +362,7 @@ TEST_F(CliSubcommands, EveryCollectionOfTheDeviceIsReadInOneStream) {
 TEST_F(CliSubcommands, AReplayWhoseReportsDoNotAllComeBackFails) {
   const std::string File = TempPath("burst.rec");
   WriteFile(File, FourByteBoard("Burst Board", EveryMicroseconds(1000, 0, 300'000)));
-  const TResult Replay = RunCli({"replay", File});
+  const TCliRun Replay = RunCli({"replay", File});
   EXPECT_EQ(Replay.ExitCode, 1) << Replay.Notes;
   EXPECT_NE(Replay.Notes.find(" of 1000 reports came back\n"), std::string::npos) << Replay.Notes;
 }
@@ -413,7 +384,7 @@ TEST_F(CliSubcommands, ReportsThatCannotGoAsRecordedAreNamed) {
             "E: 0.400000 1 02\n"
             "E: 0.500000 2 09 01\n"
             "E: 0.600000 2 09 02\n");
-  const TResult Replay = RunCli({"replay", File});
+  const TCliRun Replay = RunCli({"replay", File});
   EXPECT_EQ(Replay.ExitCode, 0) << Replay.Notes;
   const std::vector<std::string> Out = [&] {
     std::vector<std::string> Lines;
@@ -446,7 +417,7 @@ TEST_F(CliSubcommands, EveryDeviceOfARecordingPlays) {
   const std::string File = TempPath("two-devices.rec");
   WriteFile(File, "D: 1\n" + FourByteBoard("First Board", "E: 0.100000 4 01 00 00 00\n") + "D: 2\n" +
                       FourByteBoard("Second Board", "E: 0.100000 4 02 00 00 00\nE: 0.200000 4 03 00 00 00\n"));
-  const TResult Both = RunCli({"replay", File});
+  const TCliRun Both = RunCli({"replay", File});
   EXPECT_EQ(Both.ExitCode, 0) << Both.Notes;
   EXPECT_EQ(CountOf(Both.Out, "D: 1  "), 1) << Both.Out;
   EXPECT_EQ(CountOf(Both.Out, "D: 2  "), 2);
@@ -467,7 +438,7 @@ TEST_F(CliSubcommands, EveryDeviceOfARecordingPlays) {
       {{"replay", File, "--replay-device", "7"}, 2, "", "has no device 7 (its D: lines: 1, 2)\n"},
   };
   for (const TCase& Case : Cases) {
-    const TResult Result = RunCli(Case.Args);
+    const TCliRun Result = RunCli(Case.Args);
     EXPECT_EQ(Result.ExitCode, Case.ExitCode) << Result.Notes;
     EXPECT_NE(Result.Out.find(Case.Out), std::string::npos) << Result.Out;
     EXPECT_NE(Result.Notes.find(Case.Notes), std::string::npos) << Result.Notes;
@@ -488,10 +459,10 @@ TEST_F(CliSubcommands, ReplayTimingStartsAtTheFirstReportAndShortensLongPauses) 
 
   const std::string File = TempPath("late.rec");
   WriteFile(File, FourByteBoard("Late Board", "E: 1.500000 4 01 00 00 00\nE: 4.000000 4 02 00 00 00\n"));
-  const TResult Default = RunCli({"replay", File});
+  const TCliRun Default = RunCli({"replay", File});
   EXPECT_EQ(Default.ExitCode, 0) << Default.Notes;
   EXPECT_EQ(CountOf(Default.Notes, "pauses over 2 s between the recording's reports are shortened to 2 s"), 1) << Default.Notes;
-  const TResult Exact = RunCli({"replay", File, "--exact-timing"});
+  const TCliRun Exact = RunCli({"replay", File, "--exact-timing"});
   EXPECT_EQ(Exact.ExitCode, 0) << Exact.Notes;
   EXPECT_EQ(Exact.Notes.find("shortened"), std::string::npos);
   // The exact replay's first report cannot come before its recorded 1.5 s.
@@ -520,7 +491,7 @@ TEST(ReplayDeadline, SaturatesInsteadOfOverflowing) {
 TEST_F(CliSubcommands, ARecordingsNameCannotDriveTheTerminal) {
   const std::string File = TempPath("escape.rec");
   WriteFile(File, FourByteBoard("Evil \x1b[31mRed\x1b[0m Board", "E: 0.100000 4 01 00 00 00\n"));
-  const TResult Replay = RunCli({"replay", File});
+  const TCliRun Replay = RunCli({"replay", File});
   EXPECT_EQ(Replay.ExitCode, 0) << Replay.Notes;
   EXPECT_NE(Replay.Notes.find("replaying 1 reports of Evil "), std::string::npos) << Replay.Notes;
   EXPECT_EQ(Replay.Notes.find('\x1b'), std::string::npos) << Replay.Notes;

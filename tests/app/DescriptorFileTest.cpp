@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "tests/app/CliRun.h"
 #include "app/cli/Commands.h"
 #include "app/cli/DescriptorFile.h"
 
@@ -75,39 +76,14 @@ TEST(DescriptorFile, WhatIsNoneOfTheFormsSaysWhere) {
   }
 }
 
-struct TResult {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Notes;
-};
-
-std::string ReadAll(std::FILE* File) {
-  std::rewind(File);
-  std::string Text;
-  char Buffer[4096];
-  std::size_t Read = 0;
-  while ((Read = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Text.append(Buffer, Read);
-  return Text;
-}
-
 class DescriptorFileCommand : public testing::Test {
 protected:
   // Writes Content to a file and runs descriptor --file on it (and the options given).
-  TResult Run(const std::string& Content, std::vector<std::string_view> Options = {}) {
+  TCliRun Run(const std::string& Content, std::vector<std::string_view> Options = {}) {
     std::ofstream(FPath, std::ios::binary) << Content;
     std::vector<std::string_view> Args = {"descriptor", "--file", FPath};
     Args.insert(Args.end(), Options.begin(), Options.end());
-    const TParsedCommandLine Parsed = ParseCommandLine(Args);
-    EXPECT_EQ(Parsed.Error, "");
-    TResult Result;
-    std::FILE* Out = std::tmpfile();
-    std::FILE* Notes = std::tmpfile();
-    Result.ExitCode = RunCliCommand(*Parsed.Options.Subcommand, Out, Notes);
-    Result.Out = ReadAll(Out);
-    Result.Notes = ReadAll(Notes);
-    std::fclose(Out);
-    std::fclose(Notes);
-    return Result;
+    return RunCli(Args);
   }
   void TearDown() override { std::remove(FPath.c_str()); }
 
@@ -115,7 +91,7 @@ protected:
 };
 
 TEST_F(DescriptorFileCommand, DecodesWithoutAnyDevice) {
-  const TResult Result = Run(MouseHex(" ") + "\n");
+  const TCliRun Result = Run(MouseHex(" ") + "\n");
   EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
   EXPECT_EQ(Result.Notes, "");
   EXPECT_EQ(Result.Out.rfind("Report descriptor in " + FPath + ", 45 bytes:\n0000  05 01           Usage Page", 0), 0u)
@@ -125,7 +101,7 @@ TEST_F(DescriptorFileCommand, DecodesWithoutAnyDevice) {
   EXPECT_NE(Result.Out.find("  report lengths        input 4, output 0, feature 0 bytes"), std::string::npos) << Result.Out;
 
   // --raw gives the bytes back as hex text, which reads again.
-  const TResult Raw = Run(std::string(Mouse.begin(), Mouse.end()), {"--raw"});
+  const TCliRun Raw = Run(std::string(Mouse.begin(), Mouse.end()), {"--raw"});
   EXPECT_EQ(Raw.ExitCode, 0);
   EXPECT_EQ(Raw.Out, MouseHex(" ") + "\n");
 }
@@ -133,11 +109,11 @@ TEST_F(DescriptorFileCommand, DecodesWithoutAnyDevice) {
 TEST_F(DescriptorFileCommand, ShowsEveryDeviceOfARecording) {
   const std::string TwoDevices = "D: 0\nN: Mouse\nI: 3 1209 0001\nR: 45 " + MouseHex(" ") +
                                  "\nD: 1\nN: Pad \x1b[31m\nI: 3 046d c21d\nR: 1 c0\nB: 1 2\n";
-  const TResult Raw = Run(TwoDevices, {"--raw"});
+  const TCliRun Raw = Run(TwoDevices, {"--raw"});
   EXPECT_EQ(Raw.ExitCode, 0);
   EXPECT_EQ(Raw.Out, "# D: 0, 1209:0001 Mouse\n" + MouseHex(" ") + "\n# D: 1, 046d:c21d Pad \\x1b[31m\nc0\n");
 
-  const TResult Result = Run(TwoDevices);
+  const TCliRun Result = Run(TwoDevices);
   EXPECT_EQ(Result.ExitCode, 1);  // the second one's End Collection closes nothing
   EXPECT_EQ(Result.Notes, "marvik-hid-tester: " + FPath + ": line 9: B: lines are not replayed; ignored\n");
   EXPECT_NE(Result.Out.find("Report descriptor of D: 0, 1209:0001 Mouse, 45 bytes:\n"), std::string::npos) << Result.Out;
@@ -151,7 +127,7 @@ TEST_F(DescriptorFileCommand, ShowsEveryDeviceOfARecording) {
 TEST_F(DescriptorFileCommand, ABrokenDescriptorShowsItsItemsAndTheFaultWithItsOffset) {
   // The mouse with one End Collection too many, then a truncated item.
   std::string Broken = MouseHex(" ") + " c0 09 30 26 ff";
-  const TResult Result = Run(Broken);
+  const TCliRun Result = Run(Broken);
   EXPECT_EQ(Result.ExitCode, 1);
   EXPECT_NE(Result.Out.find("002c  c0              End Collection\n"
                             "002d  c0              End Collection\n"
@@ -164,7 +140,7 @@ TEST_F(DescriptorFileCommand, ABrokenDescriptorShowsItsItemsAndTheFaultWithItsOf
   EXPECT_EQ(Result.Out.find("Capabilities"), std::string::npos) << Result.Out;
 
   // A file that is not one of the forms is an argument that cannot be used.
-  const TResult Bad = Run("05 01 xx\n");
+  const TCliRun Bad = Run("05 01 xx\n");
   EXPECT_EQ(Bad.ExitCode, 2);
   EXPECT_EQ(Bad.Notes, "marvik-hid-tester: " + FPath + " (hex text): line 1: 'xx' is not a hex byte (05, 0501 or 0x05)\n");
 }
