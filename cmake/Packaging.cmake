@@ -3,6 +3,7 @@
 #   lib/udev/rules.d/70-marvik-hid-tester.rules   hidraw access for the user at the seat
 #   share/applications/marvik-hid-tester.desktop  the desktop entry
 #   share/man/man1/marvik-hid-tester.1            the manual page
+#   share/doc/marvik-hid-tester/                  the licence and the changelog
 # cmake --install <build> [--prefix /usr]; cpack -G DEB in the build directory makes the package.
 # The Windows build installs the program alone.
 if(NOT TARGET marvik-hid-tester)
@@ -20,6 +21,8 @@ if(NOT WIN32)
   install(FILES ${packaging_dir}/marvik-hid-tester.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
           COMPONENT program)
   install(FILES ${packaging_dir}/marvik-hid-tester.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  install(FILES ${MARVIK_SOURCE_ROOT}/LICENSE ${MARVIK_SOURCE_ROOT}/CHANGELOG.md
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/marvik-hid-tester COMPONENT program)
 endif()
 
 set(CPACK_PACKAGE_NAME marvik-hid-tester)
@@ -27,6 +30,7 @@ set(CPACK_PACKAGE_VENDOR "Marvik Labs")
 set(CPACK_PACKAGE_CONTACT "Marvik HID Tester maintainers <hid-tester@marvik.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "USB HID device tester: list, decode, read, send, record and replay")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${MARVIK_SOURCE_ROOT}/LICENSE)
 set(CPACK_COMPONENTS_ALL program)
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
