@@ -6,6 +6,8 @@
 #include <climits>
 #include <map>
 
+#include "app/cli/TextFormat.h"
+
 namespace {
 
 constexpr int MaxSeconds = INT_MAX / 1000;
@@ -226,13 +228,6 @@ private:
   std::vector<std::string_view> FPositionals;
   TParsedCliCommand FResult;
 };
-
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 

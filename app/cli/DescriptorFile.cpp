@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/cli/TextFormat.h"
+
 namespace {
 
 bool IsTextByte(char C) {
@@ -25,13 +27,6 @@ bool LooksLikeRecording(std::string_view Text) {
     return Letter && Line.size() >= 2 && Line[1] == ':' && (Line.size() == 2 || Line[2] == ' ' || Line[2] == '\r');
   }
   return false;
-}
-
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
 }
 
 // One token: 0x with one or two digits, or pairs of digits. Nothing when it is neither.

@@ -15,6 +15,13 @@ std::string HexBytes(std::span<const uint8_t> Bytes) {
   return Text;
 }
 
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
 std::string HexNumber(uint32_t Value, int Digits) {
   char Text[16];
   std::snprintf(Text, sizeof Text, "%0*x", Digits, Value);

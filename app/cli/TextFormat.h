@@ -8,6 +8,8 @@
 
 // "00 48 65": each byte as two lower-case hex digits, separated by spaces.
 std::string HexBytes(std::span<const uint8_t> Bytes);
+// The value of one hex digit, -1 for any other character.
+int HexDigit(char C);
 // "04d8": Digits lower-case hex digits.
 std::string HexNumber(uint32_t Value, int Digits);
 // A JSON string literal, quotes included: control characters (C0, DEL, C1) escaped as \uNNNN, bytes
