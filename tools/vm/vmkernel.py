@@ -9,7 +9,8 @@ The cache lives in $MARVIK_VM_CACHE, else $XDG_CACHE_HOME/marvik-vm, else ~/.cac
     <cache>/<package>/vmlinux
     <cache>/<package>/lib/modules/<release>/kernel/...
     <cache>/current                        the package name of the kernel runs use
-A lock file keeps two preparations (parallel tests) from racing; a finished kernel is marked ready.
+A lock file keeps two preparations (parallel tests) from racing; a finished kernel is marked ready,
+with the module folders it holds: a cache made with fewer folders is unpacked again.
 """
 
 import fcntl
@@ -22,12 +23,15 @@ import tarfile
 import tempfile
 from pathlib import Path
 
-# Module folders unpacked from the package: the HID core and drivers, 9p over virtio for sharing the
-# host's userland, overlayfs for writable layers over shared folders.
+# Module folders unpacked from the package: the HID core and drivers, the USB stack (host controllers,
+# usbcore, the gadget side and dummy_hcd), 9p over virtio for sharing the host's userland, configfs for
+# USB gadgets, overlayfs for writable layers over shared folders.
 MODULE_FOLDERS = (
     "drivers/hid",
+    "drivers/usb",
     "drivers/virtio",
     "fs/9p",
+    "fs/configfs",
     "fs/fscache",
     "fs/netfs",
     "fs/overlayfs",
@@ -196,17 +200,30 @@ def prepare(log=print, refresh=False):
     current = root / "current"
     if not refresh and current.exists():
         target = root / current.read_text().strip()
-        if (target / "ready").exists():
+        if is_ready(target):
             return Kernel(target)
     package = kernel_package()
     target = root / package
     root.mkdir(parents=True, exist_ok=True)
     with open(root / "lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if not (target / "ready").exists():
+        if not is_ready(target):
             fetch(package, root, target, log)
         current.write_text(package + "\n")
     return Kernel(target)
+
+
+def ready_mark(package):
+    return package + "\n" + "".join(f"{folder}\n" for folder in MODULE_FOLDERS)
+
+
+def is_ready(target):
+    """Whether target holds a finished kernel with every module folder of this version."""
+    try:
+        mark = (target / "ready").read_text().splitlines()
+    except OSError:
+        return False
+    return set(MODULE_FOLDERS) <= set(mark[1:])
 
 
 def fetch(package, root, target, log):
@@ -231,4 +248,4 @@ def fetch(package, root, target, log):
         if target.exists():
             shutil.rmtree(target)
         unpacked.rename(target)
-    (target / "ready").write_text(package + "\n")
+    (target / "ready").write_text(ready_mark(package))
