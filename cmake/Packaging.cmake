@@ -23,6 +23,9 @@ if(NOT WIN32)
   install(FILES ${packaging_dir}/marvik-hid-tester.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
   install(FILES ${MARVIK_SOURCE_ROOT}/LICENSE ${MARVIK_SOURCE_ROOT}/CHANGELOG.md
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/marvik-hid-tester COMPONENT program)
+  # The HID Usage Tables built into the program come under their own licence (data/hut/README.md).
+  install(FILES ${MARVIK_SOURCE_ROOT}/data/hut/LICENSE RENAME LICENSE.hid-usage-tables
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/marvik-hid-tester COMPONENT program)
 endif()
 
 set(CPACK_PACKAGE_NAME marvik-hid-tester)

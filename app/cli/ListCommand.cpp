@@ -61,8 +61,8 @@ void PrintJson(std::FILE* Out, const std::vector<TDeviceEntry>& Entries) {
     Json += ", \"feature_report_length\": " + std::to_string(Entry.FeatureReportLength);
     Json += ", \"vendor_name\": " + JsonOrNull(UsbIds().VendorName(Entry.VendorID));
     Json += ", \"product_name\": " + JsonOrNull(UsbIds().ProductName(Entry.VendorID, Entry.ProductID));
-    Json += ", \"usage_page_name\": " + JsonOrNull(UsbIds().UsagePageName(Entry.UsagePage));
-    Json += ", \"usage_name\": " + JsonOrNull(UsbIds().UsageName(Entry.UsagePage, Entry.Usage));
+    Json += ", \"usage_page_name\": " + JsonOrNull(KnownUsagePageName(Entry.UsagePage));
+    Json += ", \"usage_name\": " + JsonOrNull(KnownUsageName(Entry.UsagePage, Entry.Usage));
     Json += ", \"open_error\": " + JsonOrNull(Entry.OpenError);
     Json += "}";
   }

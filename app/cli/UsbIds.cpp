@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "app/cli/HidUsageTables.h"
+
 namespace {
 
 // Whether Text is Digits hexadecimal digits; Value gets their number.
@@ -92,17 +94,23 @@ std::string TUsbIds::UsageName(uint16_t Page, uint16_t Usage) const {
   return Found == FUsages.end() ? std::string() : Found->second;
 }
 
+std::string KnownUsagePageName(uint16_t Page) {
+  std::string Name = HutUsagePageName(Page);
+  return Name.empty() ? UsbIds().UsagePageName(Page) : Name;
+}
+
+std::string KnownUsageName(uint16_t Page, uint16_t Usage) {
+  std::string Name = HutUsageName(Page, Usage);
+  return Name.empty() ? UsbIds().UsageName(Page, Usage) : Name;
+}
+
 std::string UsagePageText(uint16_t Page) {
-  std::string Name = UsbIds().UsagePageName(Page);
+  std::string Name = KnownUsagePageName(Page);
   if (Page >= 0xFF00) return (Name.empty() ? std::string("Vendor-defined") : Name) + " " + Hex(Page, 4);
   return Name.empty() ? "Usage Page " + Hex(Page, 4) : Name;
 }
 
 std::string UsageText(uint16_t Page, uint16_t Usage) {
-  std::string Name = UsbIds().UsageName(Page, Usage);
-  if (!Name.empty()) return Name;
-  // The button and ordinal pages number their usages: usage n is button n, instance n.
-  if (Page == 0x09) return "Button " + std::to_string(Usage);
-  if (Page == 0x0A) return "Instance " + std::to_string(Usage);
-  return "Usage " + Hex(Usage, 4);
+  std::string Name = KnownUsageName(Page, Usage);
+  return Name.empty() ? "Usage " + Hex(Usage, 4) : Name;
 }

@@ -9,6 +9,11 @@
 // Everything else (comments, device classes, languages, ...) is skipped. The Linux build reads the
 // installed file at first use; the Windows build carries tables generated from it at build time
 // (cmake/GenerateUsbIdsTable.cmake), so both answer the same.
+//
+// Usage pages and usages are named by two sources: the HID Usage Tables built into the program
+// (HidUsageTables.h), which are the standard's names and win where both name a usage, and usb.ids,
+// which still names what the tables leave out (usage 0 "Undefined" of some pages, "No Button
+// Pressed", the vendor-defined pages FF00-FFFF as "Vendor Specific").
 #pragma once
 
 #include <cstdint>
@@ -51,6 +56,11 @@ private:
 // The program's database, loaded at first use: the installed file on Linux (empty when it is not
 // installed), the built-in tables on Windows.
 const TUsbIds& UsbIds();
+
+// The name of a usage page or usage: the HID Usage Tables' name, else usb.ids'; empty when neither
+// names it.
+std::string KnownUsagePageName(uint16_t Page);
+std::string KnownUsageName(uint16_t Page, uint16_t Usage);
 
 // Text for display: the name, or a fallback in hexadecimal ("Usage Page 0xff00", "Usage 0x0031").
 std::string UsagePageText(uint16_t Page);

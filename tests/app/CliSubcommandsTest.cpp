@@ -52,7 +52,7 @@ TEST_F(CliSubcommands, ListShowsEveryInterfaceOfTheScene) {
   const TCliRun Text = RunCli({"list", "--simulate"});
   EXPECT_EQ(Text.ExitCode, 0);
   EXPECT_NE(Text.Out.find("#1  04d8:fe12  Marvik HID Demo Board\n"), std::string::npos) << Text.Out;
-  EXPECT_NE(Text.Out.find("    usage         0001:0002  Generic Desktop Controls: Mouse\n"), std::string::npos);
+  EXPECT_NE(Text.Out.find("    usage         0001:0002  Generic Desktop: Mouse\n"), std::string::npos);
   EXPECT_NE(Text.Out.find("    reports       input 65, output 65, feature 65 bytes"), std::string::npos);
   EXPECT_NE(Text.Out.find("    usb.ids       Microchip Technology, Inc.\n"), std::string::npos);
   EXPECT_NE(Text.Out.find("    cannot open   Access is denied.\n"), std::string::npos);
@@ -71,9 +71,9 @@ TEST_F(CliSubcommands, DescriptorDecodesTheMouseThenItsCaps) {
   const TCliRun Result = RunCli({"descriptor", "--simulate", "1209:0001"});
   EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
   EXPECT_NE(Result.Out.find("Report descriptor of 1209:0001 Simulated Mouse, 50 bytes:\n"), std::string::npos) << Result.Out;
-  EXPECT_NE(Result.Out.find("0022  09 30               Usage (Direction-X)\n"), std::string::npos);
+  EXPECT_NE(Result.Out.find("0022  09 30               Usage (X)\n"), std::string::npos);
   EXPECT_NE(Result.Out.find("  Input: 1 button caps, 2 value caps, 5 data indices\n"), std::string::npos);
-  EXPECT_NE(Result.Out.find("    1  Physical  Generic Desktop Controls: Pointer  (parent 0)\n"), std::string::npos);
+  EXPECT_NE(Result.Out.find("    1  Physical  Generic Desktop: Pointer  (parent 0)\n"), std::string::npos);
 
   const TCliRun Raw = RunCli({"descriptor", "--simulate", "--raw", "04d8:fe12:ff00:0001"});
   EXPECT_EQ(Raw.Out, "06 00 ff 09 01 a1 01 15 00 26 ff 00 75 08 95 40 09 02 81 02 95 40 09 03 91 02 09 04 b1 02 c0\n");
@@ -175,13 +175,13 @@ TEST_F(CliSubcommands, AToolsRecordingReplaysAndDecodes) {
   const TCliRun Read = RunCli({"read", "--simulate", "--replay", File, "1209:0001#2", "--decode", "--count", "2", "--seconds", "5"});
   EXPECT_EQ(Read.ExitCode, 0) << Read.Notes;
   EXPECT_NE(Read.Out.find("  00 05 05 fb\n"
-                          "    Buttons: Button 1 (Primary), Button 3 (Tertiary)\n"
-                          "    Generic Desktop Controls: Direction-Y = -5 (logical -127..127)\n"
-                          "    Generic Desktop Controls: Direction-X = 5 (logical -127..127)\n"),
+                          "    Button: Button 1, Button 3\n"
+                          "    Generic Desktop: Y = -5 (logical -127..127)\n"
+                          "    Generic Desktop: X = 5 (logical -127..127)\n"),
             std::string::npos)
       << Read.Out;
-  EXPECT_NE(Read.Out.find("    Buttons: none on\n"), std::string::npos);
-  EXPECT_NE(Read.Out.find("Direction-X = -128 (logical -127..127)"), std::string::npos);
+  EXPECT_NE(Read.Out.find("    Button: none on\n"), std::string::npos);
+  EXPECT_NE(Read.Out.find("X = -128 (logical -127..127)"), std::string::npos);
 
   const TCliRun Replay = RunCli({"replay", File});
   EXPECT_EQ(Replay.ExitCode, 0) << Replay.Notes;

@@ -131,7 +131,7 @@ TEST_F(DescriptorFileCommand, ABrokenDescriptorShowsItsItemsAndTheFaultWithItsOf
   EXPECT_EQ(Result.ExitCode, 1);
   EXPECT_NE(Result.Out.find("002c  c0              End Collection\n"
                             "002d  c0              End Collection\n"
-                            "002e  09 30           Usage (Direction-X)\n"
+                            "002e  09 30           Usage (X)\n"
                             "Error: the End Collection at offset 0x002d closes no collection\n"
                             "Error: the HidP services refuse it: "),
             std::string::npos)

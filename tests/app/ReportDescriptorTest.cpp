@@ -39,17 +39,17 @@ TEST(ReportDescriptor, ItemsWithNamesIndentedByCollection) {
   EXPECT_EQ(Decoded.TopLevelCollections, 1u);
   EXPECT_EQ(Decoded.ReportCollections, (std::map<uint8_t, std::size_t>{{2, 0}}));
   const std::vector<std::string> Expected = {
-      "0000  05 01           Usage Page (Generic Desktop Controls)",
+      "0000  05 01           Usage Page (Generic Desktop)",
       "0002  09 04           Usage (Joystick)",
       "0004  a1 01           Collection (Application)",
       "0006  85 02             Report ID (2)",
       "0008  a4                Push",
-      "0009  05 09             Usage Page (Buttons)",
-      "000b  19 01             Usage Minimum (Button 1 (Primary))",
-      "000d  29 02             Usage Maximum (Button 2 (Secondary))",
+      "0009  05 09             Usage Page (Button)",
+      "000b  19 01             Usage Minimum (Button 1)",
+      "000d  29 02             Usage Maximum (Button 2)",
       "000f  b4                Pop",
-      "0010  09 30             Usage (Direction-X)",
-      "0012  0b 31 00 01 00    Usage (Generic Desktop Controls: Direction-Y)",
+      "0010  09 30             Usage (X)",
+      "0012  0b 31 00 01 00    Usage (Generic Desktop: Y)",
       "0017  16 00 80          Logical Minimum (-32768)",
       "001a  66 11 00          Unit (SI Linear: cm)",
       "001d  55 0e             Unit Exponent (-2)",

@@ -1,12 +1,13 @@
 // tests/app/UsageNameCount.cpp - counts the usages of report descriptors that the program cannot name.
 //
-//   usage_name_count FILE...
+//   usage_name_count [--list] FILE...
 //
 // Each FILE is a recording (N:, I:, R: lines; see app/cli/Recording.h). Every Usage, Usage Minimum and
 // Usage Maximum item of each descriptor is one usage, on the page of its own four-byte value or of the
 // Usage Page in force (Push and Pop followed). A usage is on a standard page when the page is below
 // FF00 (FF00-FFFF are vendor-defined), and unnamed when the program shows it by number ("Usage 0x0031")
-// instead of a name. It prints the totals, then the unnamed usages by page, most first.
+// instead of a name. It prints the totals, then the unnamed usages by page, most first; --list adds
+// every distinct unnamed usage.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,12 +76,14 @@ void Count(const std::vector<uint8_t>& Descriptor, TCounts& Counts) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
-  if (Argc < 2) {
-    std::fprintf(stderr, "usage: usage_name_count FILE...\n");
+  const bool List = Argc > 1 && std::string_view(Argv[1]) == "--list";
+  const int First = List ? 2 : 1;
+  if (Argc <= First) {
+    std::fprintf(stderr, "usage: usage_name_count [--list] FILE...\n");
     return 2;
   }
   TCounts Counts;
-  for (int I = 1; I < Argc; ++I) {
+  for (int I = First; I < Argc; ++I) {
     std::ifstream File(Argv[I], std::ios::binary);
     std::ostringstream Text;
     Text << File.rdbuf();
@@ -103,5 +107,7 @@ int main(int Argc, char** Argv) {
   std::sort(ByPage.rbegin(), ByPage.rend());
   for (const auto& [Number, Page] : ByPage)
     std::printf("  page 0x%04x %-30s %zu unnamed\n", Page, UsagePageText(Page).c_str(), Number);
+  if (List)
+    for (const auto& [Page, Usage] : Counts.UnnamedDistinct) std::printf("  %04x:%04x\n", Page, Usage);
   return 0;
 }

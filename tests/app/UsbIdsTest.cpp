@@ -1,6 +1,8 @@
-// tests/app/UsbIdsTest.cpp - names from the USB ID database: the reader and the program's database.
+// tests/app/UsbIdsTest.cpp - names of vendors, products, pages and usages: the USB ID database's
+// reader, the built-in HID Usage Tables and the names the program shows from both.
 #include <gtest/gtest.h>
 
+#include "app/cli/HidUsageTables.h"
 #include "app/cli/UsbIds.h"
 
 namespace {
@@ -60,9 +62,61 @@ TEST(UsbIds, TheProgramsDatabaseKnowsTheDemoBoardsVendorAndTheMouse) {
   EXPECT_EQ(UsbIds().VendorName(0x04D8), "Microchip Technology, Inc.");
   EXPECT_EQ(UsbIds().UsagePageName(0x01), "Generic Desktop Controls");
   EXPECT_EQ(UsbIds().UsageName(0x01, 0x02), "Mouse");
-  EXPECT_EQ(UsageText(0x09, 0x10), "Button 16");
-  EXPECT_EQ(UsageText(0xFF00, 0x01), "Usage 0x0001");
+}
+
+// What the program shows: the HID Usage Tables' name where they have one (usb.ids lacks these or
+// names them otherwise), usb.ids' where only it has one, the number where neither has.
+TEST(UsageNames, TheUsageTablesComeFirstAndUsbIdsFillsIn) {
+  struct TCase {
+    uint16_t Page;
+    uint16_t Usage;
+    const char* Text;
+  };
+  const TCase Cases[] = {
+      {0x01, 0x30, "X"},                         // usb.ids: "Direction-X"
+      {0x01, 0x31, "Y"},
+      {0x0D, 0x56, "Scan Time"},                 // missing in usb.ids
+      {0x0D, 0x5B, "Transducer Serial Number"},
+      {0x06, 0x20, "Battery Strength"},          // pages usb.ids does not have
+      {0x0E, 0x01, "Simple Haptic Controller"},
+      {0x20, 0x01, "Sensor"},
+      {0x09, 0x00, "No Button Pressed"},         // usb.ids only
+      {0x01, 0x03, "Usage 0x0003"},              // reserved: no name anywhere
+      {0xFF00, 0x01, "Usage 0x0001"},            // vendor-defined pages stay unnamed
+      {0xFFA0, 0x30, "Usage 0x0030"},
+      {0x01FF, 0x01, "Usage 0x0001"},            // a page that no table defines
+  };
+  for (const TCase& Case : Cases)
+    EXPECT_EQ(UsageText(Case.Page, Case.Usage), Case.Text) << std::hex << Case.Page << ":" << Case.Usage;
+  EXPECT_EQ(UsagePageText(0x01), "Generic Desktop");
+  EXPECT_EQ(UsagePageText(0x20), "Sensors");
+  EXPECT_EQ(UsagePageText(0xFF00), "Vendor Specific 0xff00");  // usb.ids' name for FF00-FFFF
   EXPECT_EQ(UsagePageText(0x1234), "Usage Page 0x1234");
+  EXPECT_EQ(KnownUsageName(0xFF00, 0x01), "");
+}
+
+// The pages whose usages are numbered, and usage modifiers (a listed "Modifier: M" at M << 12 applied
+// to a listed usage below 0x1000), at their ends.
+TEST(UsageNames, NumberedPagesAndModifiedUsages) {
+  struct TCase {
+    uint16_t Page;
+    uint16_t Usage;
+    const char* Name;  // empty: none
+  };
+  const TCase Cases[] = {
+      {0x09, 0x0001, "Button 1"},  {0x09, 0xFFFF, "Button 65535"}, {0x09, 0x0000, ""},
+      {0x0A, 0x0007, "Instance 7"}, {0x81, 0x0003, "Enum 3"},
+      {0x20, 0x24D3, "Data Field: Chromaticity (Maximum)"},
+      {0x20, 0x14D3, "Data Field: Chromaticity (Change Sensitivity Absolute)"},
+      {0x20, 0xF4D3, "Data Field: Chromaticity (Vendor Reserved)"},
+      {0x20, 0x2000, "Modifier: Maximum"},  // the modifier itself
+      {0x20, 0x2FFF, ""},                   // a modifier on a usage that is not listed
+      {0x0D, 0x1056, ""},                   // Digitizers lists no modifiers
+  };
+  for (const TCase& Case : Cases)
+    EXPECT_EQ(HutUsageName(Case.Page, Case.Usage), Case.Name) << std::hex << Case.Page << ":" << Case.Usage;
+  EXPECT_EQ(HutUsagePageName(0x09), "Button");
+  EXPECT_EQ(HutUsagePageName(0xFF00), "");
 }
 
 }  // namespace
