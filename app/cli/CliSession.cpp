@@ -128,7 +128,7 @@ TCliSession::TCheckedOutDevice TCliSession::CheckOutDevice(const TDeviceSelector
   if (!Selection.Entry) throw ECliError(Selection.Error);
   TCheckedOutDevice Taken;
   for (const TDeviceEntry& Entry : Entries) {
-    const bool Wanted = &Entry == Selection.Entry || (WholeDevice && Entry.DeviceNode == Selection.Entry->DeviceNode);
+    const bool Wanted = &Entry == Selection.Entry || (WholeDevice && Entry.DeviceKey == Selection.Entry->DeviceKey);
     if (!Wanted) continue;
     if (Entry.Index < 0) {
       Taken.Unopened.push_back(Entry);

@@ -17,7 +17,7 @@ public:
     TDeviceEntry Entry;
     Entry.Index = Idx;
     Entry.Path = Utf16ToUtf8(HidDev->PnPInfo()->DevicePath());
-    Entry.DeviceNode = HidDev->PnPInfo()->DeviceID();
+    Entry.DeviceKey = DeviceOfPath(Entry.Path);
     const HIDD_ATTRIBUTES& Attributes = HidDev->Attributes();
     Entry.VendorID = Attributes.VendorID;
     Entry.ProductID = Attributes.ProductID;
@@ -50,6 +50,23 @@ bool HexAfter(const std::u16string& Id, std::u16string_view Key, uint16_t& Value
 
 }  // namespace
 
+std::string DeviceOfPath(std::string_view Path) {
+  std::string Key;
+  for (char C : Path) Key.push_back(C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C);
+  const std::size_t First = Key.find('#');
+  const std::size_t Second = First == std::string::npos ? First : Key.find('#', First + 1);
+  if (Second == std::string::npos) return Key;
+  const std::size_t Third = Key.find('#', Second + 1);
+  // The instance part's last field: "7&1a2b3c4d&0&0001" -> "7&1a2b3c4d&0".
+  if (Third != std::string::npos) {
+    const std::size_t Last = Key.rfind('&', Third);
+    if (Last != std::string::npos && Last > Second && Third - Last == 5) Key.erase(Last, 5);
+  }
+  const std::size_t Col = Key.find("&col", First);
+  if (Col != std::string::npos && Col < Second && Col + 6 <= Second) Key.erase(Col, 6);
+  return Key;
+}
+
 std::vector<TDeviceEntry> CatalogDevices(THidDeviceController& Controller) {
   TCatalogCollector Collector;
   const THidEnumerateEvent Kept = Controller.OnEnumerate();
@@ -67,7 +84,7 @@ std::vector<TDeviceEntry> CatalogDevices(THidDeviceController& Controller) {
 TDeviceEntry UnopenedInterface(const THidPnPInfo& PnPInfo, const std::string& Error) {
   TDeviceEntry Entry;
   Entry.Path = Utf16ToUtf8(PnPInfo.DevicePath());
-  Entry.DeviceNode = PnPInfo.DeviceID();
+  Entry.DeviceKey = DeviceOfPath(Entry.Path);
   Entry.OpenError = Error;
   for (int I = 0; I < PnPInfo.HardwareID().Count(); ++I) {
     const std::u16string Id = PnPInfo.HardwareID().Strings(I);

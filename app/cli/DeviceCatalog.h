@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class THidDeviceController;
@@ -16,7 +17,9 @@ class THidPnPInfo;
 struct TDeviceEntry {
   int32_t Index = -1;  // position in the controller's list; -1: no device object
   std::string Path;
-  uint32_t DeviceNode = 0;  // the device instance: equal for every interface (collection) of one device
+  // The HID device the interface is a collection of: equal for every collection of one device
+  // (DeviceOfPath).
+  std::string DeviceKey;
   uint16_t VendorID = 0;
   uint16_t ProductID = 0;
   uint16_t Release = 0;  // the device's version number (bcdDevice)
@@ -34,6 +37,13 @@ struct TDeviceEntry {
 // The devices of the controller, in its list's order. Runs an enumeration; the controller's own
 // OnEnumerate handler is kept.
 std::vector<TDeviceEntry> CatalogDevices(THidDeviceController& Controller);
+
+// The device part of an interface path: the path without its collection part ("&col02") and the
+// collection's index at the end of the instance part, in lower case. The system makes every top-level
+// collection a device node of its own, with paths such as
+// "\\?\hid#vid_04d8&pid_fe12&mi_01&col02#7&1a2b3c4d&0&0001#{...}"; the collections of one device share
+// all but those two parts.
+std::string DeviceOfPath(std::string_view Path);
 
 // An interface that could not be opened, from its record and the system's error text.
 TDeviceEntry UnopenedInterface(const THidPnPInfo& PnPInfo, const std::string& Error);

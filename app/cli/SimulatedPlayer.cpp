@@ -16,14 +16,6 @@
 
 namespace {
 
-// One device node for every interface of the recorded device, apart from every other node.
-std::u16string ReplayInstanceId(uint16_t VendorID, uint16_t ProductID) {
-  static std::atomic<uint32_t> Next{1};
-  char Text[64];
-  std::snprintf(Text, sizeof Text, "HID\\VID_%04X&PID_%04X\\8&%08X&0&0000", VendorID, ProductID, Next++);
-  return Utf8ToUtf16(Text);
-}
-
 // "report 5 (E: at 1.250000 s)": the report's place in the recording.
 std::string ReportPlace(std::size_t Index, uint64_t Microseconds) {
   char Text[64];
@@ -42,21 +34,19 @@ constexpr auto ReadersGrace = std::chrono::milliseconds(500);
 }  // namespace
 
 TSimulatedPlayer::TSimulatedPlayer(TRecording Recording, bool ExactTiming) : FRecording(std::move(Recording)) {
-  const TDecodedDescriptor Decoded = DecodeReportDescriptor(FRecording.Descriptor);
   sim::DeviceSpec Spec;
   Spec.VendorID = FRecording.VendorID;
   Spec.ProductID = FRecording.ProductID;
   Spec.Product = Utf8ToUtf16(FRecording.Name);
   Spec.LanguageIDs = {0x0409};
   Spec.ReportDescriptor = FRecording.Descriptor;
-  Spec.DeviceInstanceId = ReplayInstanceId(FRecording.VendorID, FRecording.ProductID);
   sim::Bus& Bus = sim::Bus::Instance();
-  const std::size_t Collections = std::max<std::size_t>(Decoded.TopLevelCollections, 1);
   try {
-    for (std::size_t I = 0; I < Collections; ++I) {
-      Spec.Collection = static_cast<uint32_t>(I);
-      FDevices.push_back(Bus.Plug(Spec));
-      FPaths.push_back(Bus.DevicePath(FDevices.back()));
+    // Every top-level collection a node of its own, as the recorded device's were.
+    FDevices = Bus.PlugDevice(Spec);
+    if (FDevices.empty()) throw std::invalid_argument("it has no top-level collection");
+    for (const sim::DeviceId Device : FDevices) {
+      FPaths.push_back(Bus.DevicePath(Device));
       RegisterReportDescriptor(FPaths.back(), FRecording.Descriptor);
     }
   } catch (const std::invalid_argument& E) {

@@ -33,8 +33,9 @@ TEST_F(PnPInfo, ReadsTheNodesPropertiesOfEachKind) {
   EXPECT_EQ(Info->Capabilities(), 0xA0u);
   EXPECT_EQ(Info->LegacyBusType(), 15u);
   EXPECT_EQ(Strings(Info->HardwareID()),
-            (std::vector<std::u16string>{u"HID\\VID_04D8&PID_FE12&REV_0100", u"HID\\VID_04D8&PID_FE12"}))
-      << "both strings, in stored order";
+            (std::vector<std::u16string>{u"HID\\VID_04D8&PID_FE12&REV_0100", u"HID\\VID_04D8&PID_FE12",
+                                         u"HID\\VID_04D8&UP:FF00_U:0001"}))
+      << "every string, in stored order";
   EXPECT_EQ(Strings(Info->CompatibleIDs()),
             (std::vector<std::u16string>{u"HID_DEVICE_UP:FF00_U:0001", u"HID_DEVICE"}));
   // The three non-text properties as readable text.

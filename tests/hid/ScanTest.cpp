@@ -62,7 +62,7 @@ struct TEventLog {
 };
 
 // A record as read in full from the simulated bus's default properties.
-const std::string kWholeRecord = "HIDClass, 2 IDs, HID-compliant device";
+const std::string kWholeRecord = "HIDClass, 3 IDs, HID-compliant device";
 
 // Exceptions that a window procedure hands on, as the application's hook would receive them.
 std::vector<std::u16string> CaughtInCallbacks;

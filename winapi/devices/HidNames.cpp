@@ -11,10 +11,6 @@ char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<c
 
 std::u16string LowerHex(uint32_t value, int digits) { return ToLowerAscii(HexText(value, digits)); }
 
-std::u16string VidPid(uint16_t vendorId, uint16_t productId) {
-  return u"VID_" + HexText(vendorId, 4) + u"&PID_" + HexText(productId, 4);
-}
-
 }  // namespace
 
 std::u16string GuidText(const GUID& guid) {
@@ -56,19 +52,6 @@ std::u16string ToLowerAscii(std::u16string_view text) {
   std::u16string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(), FoldAscii);
   return lower;
-}
-
-std::vector<std::u16string> HidHardwareIds(uint16_t vendorId, uint16_t productId, uint16_t version) {
-  const std::u16string base = u"HID\\" + VidPid(vendorId, productId);
-  return {base + u"&REV_" + HexText(version, 4), base};
-}
-
-std::vector<std::u16string> HidCompatibleIds(uint16_t usagePage, uint16_t usage) {
-  return {u"HID_DEVICE_UP:" + HexText(usagePage, 4) + u"_U:" + HexText(usage, 4), u"HID_DEVICE"};
-}
-
-std::u16string HidInstanceId(uint16_t vendorId, uint16_t productId, std::u16string_view instance) {
-  return u"HID\\" + VidPid(vendorId, productId) + u"\\" + std::u16string(instance);
 }
 
 std::u16string HidInterfacePath(std::u16string_view instanceId, std::u16string_view collectionSuffix) {

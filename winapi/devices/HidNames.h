@@ -1,9 +1,7 @@
 // winapi/devices/HidNames.h - the names the system gives HID device nodes and interfaces.
 //
-// Internal to winapi/. Applications match devices by these strings (hardware IDs, setup class, device
-// paths), so every provider forms them as the system does: hardware IDs "HID\VID_04D8&PID_FE12&REV_0100"
-// and "HID\VID_04D8&PID_FE12", compatible IDs "HID_DEVICE_UP:FF00_U:0001" and "HID_DEVICE", device
-// paths "\\?\hid#vid_04d8&pid_fe12#7&1a2b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}".
+// Internal to winapi/. The GUIDs and text forms the device names are made of; the names themselves
+// are formed in DeviceIdentity.h.
 #pragma once
 
 #include <cstdint>
@@ -39,13 +37,6 @@ std::u16string Utf16FromAscii(std::string_view text);
 // fold; these names hold no others).
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
 std::u16string ToLowerAscii(std::u16string_view text);
-
-// {"HID\VID_04D8&PID_FE12&REV_0100", "HID\VID_04D8&PID_FE12"}
-std::vector<std::u16string> HidHardwareIds(uint16_t vendorId, uint16_t productId, uint16_t version);
-// {"HID_DEVICE_UP:FF00_U:0001", "HID_DEVICE"}
-std::vector<std::u16string> HidCompatibleIds(uint16_t usagePage, uint16_t usage);
-// "HID\VID_04D8&PID_FE12\<instance>"
-std::u16string HidInstanceId(uint16_t vendorId, uint16_t productId, std::u16string_view instance);
 
 // The interface path of a node: "\\?\" + the instance ID in lower case with '\' turned into '#',
 // "#" and the HID interface class GUID. A non-empty `collectionSuffix` ("&col02") goes after the

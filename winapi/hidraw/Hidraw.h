@@ -12,12 +12,13 @@
 //     product, serial, bcdDevice, its usbfs node). A node whose descriptor cannot be read or parsed has
 //     no interface, as the system gives none to a device it cannot parse; nor has one whose HID_ID
 //     is malformed, whose vendor and product are unknown. Each top-level collection
-//     of the descriptor is an interface of its own ("...&col01#...", "...&col02#..." when there are
-//     several), with its own preparsed data and caps, on the node's one device node.
-//   - Device node: instance ID "HID\VID_04D8&PID_FE12\7&<hash of the HID device's sysfs path>&0&<hidraw
-//     number>", registry properties in the system's form (see NodeProperties.h). The sysfs path
-//     carries the kernel's sequence number of the device, so a device plugged again is a new
-//     instance with a new DevInst even on the same /dev/hidrawN.
+//     of the descriptor is a device node and interface of its own in the device tree
+//     (winapi/devices/DeviceTree.h), named as the system names it ("&mi_01" for an interface of a
+//     composite USB device, "&col02" when there are several collections), with its own preparsed
+//     data and caps.
+//   - Names and properties come from the node's facts (NodeFacts.h): the instance hash is of the HID
+//     device's sysfs path, which carries the kernel's sequence number of the device, so a device
+//     plugged again is a new instance with a new DevInst even on the same /dev/hidrawN.
 //   - SetupDiGetClassDevsW reads sysfs again, and so does a hot-plug monitor (inotify on the /dev
 //     directory: a scan at the first event, another once the burst has settled) while the provider is
 //     active. Every scan that finds the set of nodes changed posts WM_DEVICECHANGE/DBT_DEVNODES_CHANGED

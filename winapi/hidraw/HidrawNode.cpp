@@ -10,7 +10,7 @@
 
 #include "winapi/devices/HidNames.h"
 #include "winapi/hidraw/HidrawDeviceIo.h"
-#include "winapi/hidraw/NodeProperties.h"
+#include "winapi/hidraw/NodeFacts.h"
 #include "winapi/hidraw/UsbStrings.h"
 #include "winapi/kernel32/PosixErrors.h"
 
@@ -21,14 +21,6 @@ namespace {
 int OpenFlags(const devices::ShareAccess::Open& share) {
   const int access = share.read && share.write ? O_RDWR : share.write ? O_WRONLY : O_RDONLY;
   return access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-}
-
-// The interface path of collection `index` of `count`: several collections of one device are told
-// apart as the system tells them, by "&colNN" after the product ID.
-std::u16string CollectionPath(const std::u16string& instanceId, size_t index, size_t count) {
-  if (count == 1) return devices::HidInterfacePath(instanceId, u"");
-  return devices::HidInterfacePath(instanceId,
-                                   u"&col" + devices::ToLowerAscii(devices::HexText(index + 1, 2)));
 }
 
 }  // namespace
@@ -106,35 +98,26 @@ DWORD ErrorFromHidrawErrno(int error) {
   }
 }
 
-std::shared_ptr<HidrawNode> HidrawNode::Make(ScannedNode node, DWORD devInst, uint32_t serial,
-                                             std::string devRoot, std::shared_ptr<InputPump> pump) {
+std::shared_ptr<HidrawNode> HidrawNode::Make(ScannedNode node, std::string devRoot,
+                                             std::shared_ptr<InputPump> pump,
+                                             std::vector<devices::NodeInterface>& interfaces) {
   if (node.ReportDescriptor.empty()) return nullptr;
-  auto parsed = hidparse::ParseReportDescriptor(node.ReportDescriptor);
-  if (!parsed.Ok() || parsed.Collections.empty()) return nullptr;
   const bool usesIds = DescriptorUsesReportIds(node.ReportDescriptor);
-  auto made = std::make_shared<HidrawNode>(std::move(node), devInst, std::move(devRoot),
-                                           std::move(pump), usesIds);
-  const size_t count = parsed.Collections.size();
-  for (size_t i = 0; i < count; ++i) {
-    auto collection = std::make_shared<devices::HidCollection>(
-        CollectionPath(made->instanceId_, i, count), std::move(parsed.Collections[i]), made->weak_from_this());
-    made->longestInput_ = std::max<size_t>(made->longestInput_, collection->Caps().InputReportByteLength);
-    made->collections_.push_back(std::move(collection));
-  }
-  const HIDP_CAPS& first = made->collections_.front()->Caps();
-  made->properties_ = std::make_shared<const devices::RegistryProperties>(
-      NodeProperties(made->node_, first.UsagePage, first.Usage, serial));
+  const devices::HidDeviceFacts facts = NodeFacts(node);
+  auto made = std::make_shared<HidrawNode>(std::move(node), std::move(devRoot), std::move(pump), usesIds);
+  // Enumerated by hidraw number, then in descriptor order.
+  devices::SplitDevice split = devices::SplitIntoCollections(facts, made->node_.ReportDescriptor,
+                                                             made->weak_from_this(), uint64_t{made->node_.Number} << 16);
+  if (split.Interfaces.empty()) return nullptr;
+  made->longestInput_ = split.LongestInputReport;
+  for (const auto& entry : split.Interfaces) made->collections_.push_back(entry.Collection);
+  interfaces = std::move(split.Interfaces);
   return made;
 }
 
-HidrawNode::HidrawNode(ScannedNode node, DWORD devInst, std::string devRoot,
-                       std::shared_ptr<InputPump> pump, bool usesReportIds)
-    : node_(std::move(node)),
-      devInst_(devInst),
-      devRoot_(std::move(devRoot)),
-      pump_(std::move(pump)),
-      usesReportIds_(usesReportIds),
-      instanceId_(NodeInstanceId(node_)) {}
+HidrawNode::HidrawNode(ScannedNode node, std::string devRoot, std::shared_ptr<InputPump> pump,
+                       bool usesReportIds)
+    : node_(std::move(node)), devRoot_(std::move(devRoot)), pump_(std::move(pump)), usesReportIds_(usesReportIds) {}
 
 HidrawNode::~HidrawNode() {
   if (const uint64_t key = readerKey_.load()) pump_->Remove(key);
@@ -176,9 +159,16 @@ void HidrawNode::ReadStarted() {
   if (const uint64_t key = readerKey_.load()) pump_->ReadStarted(key);
 }
 
-const std::vector<uint16_t>& HidrawNode::LanguageIds() {
-  std::lock_guard lock(mutex_);
-  if (!languageIds_) languageIds_ = NodeLanguageIds(devRoot_, node_);
+std::vector<uint16_t> HidrawNode::LanguageIds() {
+  {
+    std::lock_guard lock(languageMutex_);
+    if (languageIds_) return *languageIds_;
+  }
+  // A control transfer may take its whole timeout: no lock is held meanwhile, and two handles asking
+  // at once both ask the device.
+  std::vector<uint16_t> asked = NodeLanguageIds(devRoot_, node_);
+  std::lock_guard lock(languageMutex_);
+  if (!languageIds_) languageIds_ = std::move(asked);
   return *languageIds_;
 }
 

@@ -1,8 +1,9 @@
-// winapi/hidraw/HidrawNode.h - one present hidraw node: its device node, one HID collection per
-// top-level collection of its descriptor, and the way to the device for each open handle.
+// winapi/hidraw/HidrawNode.h - one present hidraw node: its HID collections in the device tree, and
+// the way to the device for each open handle.
 //
 // Internal to winapi/hidraw. A node holds what the scan found (identity, strings, the descriptor) and
-// its place among the present ones (DevInst, instance ID). It is the device port of its collections
+// the collections the device tree made of it (winapi/devices/DeviceTree.h, one device node each). It
+// is the device port of its collections
 // (winapi/devices/HidCollection.h): each handle opens /dev/hidrawN with the handle's own access, so
 // the kernel's permissions decide as the system's would (a node the user may not open refuses read
 // and write access; desired access 0 still opens, answering from sysfs). While any handle with read
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "winapi/devices/DeviceSnapshot.h"
+#include "winapi/devices/DeviceTree.h"
 #include "winapi/devices/HidCollection.h"
 #include "winapi/devices/HidDeviceIo.h"
 #include "winapi/hidraw/InputPump.h"
@@ -29,22 +30,16 @@ namespace hidraw {
 
 class HidrawNode : public winapi::devices::HidDevicePort, public std::enable_shared_from_this<HidrawNode> {
 public:
-  // Parses the node's descriptor into its collections; null when it has none that parses (no
-  // interface then, as the system gives none to a device it cannot parse).
-  static std::shared_ptr<HidrawNode> Make(ScannedNode node, DWORD devInst, uint32_t serial,
-                                          std::string devRoot, std::shared_ptr<InputPump> pump);
-  HidrawNode(ScannedNode node, DWORD devInst, std::string devRoot,
-             std::shared_ptr<InputPump> pump, bool usesReportIds);
+  // Splits the node's descriptor into its collections, the interfaces to add to the tree; null when
+  // it has none that parses (no interface then, as the system gives none to a device it cannot parse).
+  static std::shared_ptr<HidrawNode> Make(ScannedNode node, std::string devRoot, std::shared_ptr<InputPump> pump,
+                                          std::vector<winapi::devices::NodeInterface>& interfaces);
+  HidrawNode(ScannedNode node, std::string devRoot, std::shared_ptr<InputPump> pump, bool usesReportIds);
   ~HidrawNode() override;
 
   const ScannedNode& Node() const { return node_; }
-  DWORD DevInst() const { return devInst_; }
-  const std::u16string& InstanceId() const { return instanceId_; }
   const std::vector<std::shared_ptr<winapi::devices::HidCollection>>& Collections() const {
     return collections_;
-  }
-  const std::shared_ptr<const winapi::devices::RegistryProperties>& Properties() const {
-    return properties_;
   }
   bool IsPresent() const { return present_.load(); }
   // The node is gone: every handle answers ERROR_DEVICE_NOT_CONNECTED.
@@ -58,8 +53,8 @@ public:
   void ReadStarted() override;
 
   // ---- for the handles and the pump ----
-  // The language IDs of the device's strings, asked once.
-  const std::vector<uint16_t>& LanguageIds();
+  // The language IDs of the device's strings, asked once (through usbfs, without the node's lock).
+  std::vector<uint16_t> LanguageIds();
   const std::string& DevRoot() const { return devRoot_; }
   // A report read from the node (without the ID byte when the device has no report IDs).
   void DeliverInput(std::span<const uint8_t> report);
@@ -68,12 +63,9 @@ public:
 
 private:
   const ScannedNode node_;
-  const DWORD devInst_;
   const std::string devRoot_;
   const std::shared_ptr<InputPump> pump_;
   const bool usesReportIds_;
-  const std::u16string instanceId_;
-  std::shared_ptr<const winapi::devices::RegistryProperties> properties_;
   std::vector<std::shared_ptr<winapi::devices::HidCollection>> collections_;
   size_t longestInput_ = 0;
   std::atomic<bool> present_ = true;
@@ -81,7 +73,8 @@ private:
   std::mutex mutex_;
   int readers_ = 0;           // handles with read access
   std::atomic<uint64_t> readerKey_ = 0;  // the pump's key while the node is read
-  std::optional<std::vector<uint16_t>> languageIds_;
+  std::mutex languageMutex_;
+  std::optional<std::vector<uint16_t>> languageIds_;  // guarded by languageMutex_
 };
 
 // Whether a report descriptor declares report IDs (a Report ID item anywhere).

@@ -1,40 +1,30 @@
 // winapi/hidraw/HidrawProviderImpl.h - the hidraw provider's state: the present nodes, their paths,
 // the input pump and the hot-plug monitor.
 //
-// Internal to winapi/hidraw. The provider reports its snapshot to the device-setup services
-// (DeviceProvider) and claims the nodes' interface paths for CreateFileW (DevicePathProvider); all
-// else happens on the collections' handles. One lock guards the table of present nodes; a node's own
-// locks are taken after it, never before.
+// Internal to winapi/hidraw. The provider is a bus of the device tree (winapi/devices/DeviceTree.h):
+// it adds the collections of the nodes it finds and removes those of the nodes that left; all else
+// happens on the collections' handles. One lock guards the table of present nodes; a node's own locks
+// are taken after it, never before; the tree is called without it.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
-#include "winapi/devices/DeviceProvider.h"
+#include "winapi/devices/DeviceTree.h"
 #include "winapi/hidraw/Hidraw.h"
 #include "winapi/hidraw/HidrawNode.h"
 #include "winapi/hidraw/HotPlugMonitor.h"
 #include "winapi/hidraw/InputPump.h"
-#include "winapi/kernel32/DevicePaths.h"
 
 namespace hidraw {
 
-class HidrawSnapshots : public winapi::devices::DeviceProvider {
+class HidrawBusDriver : public winapi::devices::BusDriver {
 public:
-  explicit HidrawSnapshots(Provider::Impl& provider) : provider_(provider) {}
-  DWORD TakeSnapshot(winapi::devices::DeviceSnapshot& snapshot) override;
-
-private:
-  Provider::Impl& provider_;
-};
-
-class HidrawPaths : public winapi::DevicePathProvider {
-public:
-  explicit HidrawPaths(Provider::Impl& provider) : provider_(provider) {}
-  winapi::PathOpenResult Open(const winapi::OpenParameters& parameters) override;
+  explicit HidrawBusDriver(Provider::Impl& provider) : provider_(provider) {}
+  DWORD Refresh() override;
+  bool RefreshForPath(std::u16string_view path) override;
 
 private:
   Provider::Impl& provider_;
@@ -42,25 +32,19 @@ private:
 
 class Provider::Impl {
 public:
-  Impl() : snapshots(*this), paths(std::make_shared<HidrawPaths>(*this)) {}
+  Impl() : driver(*this) {}
 
-  // Reads sysfs and brings the present table up to date; broadcasts when it changed (unless told
-  // not to: the scan at activation finds what was there before anyone looked). Returns the number of
-  // present interfaces.
+  // Reads sysfs and brings the present nodes and the device tree up to date; broadcasts when they
+  // changed (unless told not to: the scan at activation finds what was there before anyone looked).
+  // Returns the number of present interfaces.
   size_t Rescan(bool broadcast = true);
-  // The present collection with this path (compared without regard to case), or null.
-  std::shared_ptr<winapi::devices::HidCollection> PresentByPath(std::u16string_view path) const;
-  winapi::devices::DeviceSnapshot Snapshot() const;
   // Removes every present node; true when there was one.
   bool RemoveAll();
 
   mutable std::mutex mutex;
   Roots roots;
-  // Present nodes by lower-case instance ID, and their collections by lower-case path.
-  std::map<std::u16string, std::shared_ptr<HidrawNode>> present;
-  std::unordered_map<std::u16string, std::shared_ptr<winapi::devices::HidCollection>> byPath;
-  DWORD nextDevInst = 1;
-  uint32_t nextSerial = 1;
+  // Present nodes by HID device (its sysfs path) and hidraw node name.
+  std::map<std::string, std::shared_ptr<HidrawNode>> present;
   bool active = false;
   std::shared_ptr<InputPump> pump;  // made at the first activation
 
@@ -69,8 +53,7 @@ public:
   std::mutex monitorMutex;
   std::unique_ptr<HotPlugMonitor> monitor;  // guarded by monitorMutex
 
-  HidrawSnapshots snapshots;
-  std::shared_ptr<HidrawPaths> paths;
+  HidrawBusDriver driver;
 };
 
 }  // namespace hidraw

@@ -4,36 +4,25 @@
 #include <string_view>
 #include <vector>
 
-#include "winapi/devices/HidNames.h"
 #include "winapi/hidraw/HidrawProviderImpl.h"
-#include "winapi/hidraw/NodeProperties.h"
-#include "winapi/user32/DeviceChangeBroadcast.h"
 
 namespace hidraw {
 namespace devices = winapi::devices;
 namespace {
-constexpr std::u16string_view kHidPathPrefix = u"\\\\?\\hid#";
+
+std::string NodeKey(const ScannedNode& node) { return node.HidDevice + "|" + node.Name; }
+
 }  // namespace
 
-DWORD HidrawSnapshots::TakeSnapshot(devices::DeviceSnapshot& snapshot) {
+DWORD HidrawBusDriver::Refresh() {
   provider_.Rescan();
-  snapshot = provider_.Snapshot();
   return ERROR_SUCCESS;
 }
 
-winapi::PathOpenResult HidrawPaths::Open(const winapi::OpenParameters& parameters) {
-  auto collection = provider_.PresentByPath(parameters.path);
-  if (!collection) {
-    // A node may have come since the last scan: look again, for paths of the HID form only.
-    const std::u16string_view path(parameters.path);
-    if (path.size() < kHidPathPrefix.size() ||
-        !devices::EqualsIgnoringCase(path.substr(0, kHidPathPrefix.size()), kHidPathPrefix))
-      return winapi::PathOpenResult::NotMine();
-    provider_.Rescan();
-    collection = provider_.PresentByPath(parameters.path);
-    if (!collection) return winapi::PathOpenResult::NotMine();
-  }
-  return collection->Open(parameters);
+bool HidrawBusDriver::RefreshForPath(std::u16string_view path) {
+  (void)path;
+  provider_.Rescan();
+  return true;
 }
 
 size_t Provider::Impl::Rescan(bool broadcast) {
@@ -47,76 +36,64 @@ size_t Provider::Impl::Rescan(bool broadcast) {
   }
   std::vector<ScannedNode> scanned = ScanHidraw(where);  // sysfs is read without the table's lock
 
-  bool changed = false;
   std::vector<std::shared_ptr<HidrawNode>> removed;
+  std::vector<std::pair<std::shared_ptr<HidrawNode>, std::vector<devices::NodeInterface>>> arrived;
   size_t count = 0;
   {
     std::lock_guard lock(mutex);
-    std::map<std::u16string, std::shared_ptr<HidrawNode>> next;
+    std::map<std::string, std::shared_ptr<HidrawNode>> next;
     for (auto& node : scanned) {
-      const std::u16string key = devices::ToLowerAscii(NodeInstanceId(node));
+      const std::string key = NodeKey(node);
       // Still present, and not lost on the way (a node whose reads failed is taken in anew).
       if (auto known = present.find(key); known != present.end() && known->second->IsPresent()) {
         next.emplace(key, known->second);
         continue;
       }
-      auto made = HidrawNode::Make(std::move(node), nextDevInst, nextSerial, where.Dev, inputs);
+      std::vector<devices::NodeInterface> interfaces;
+      auto made = HidrawNode::Make(std::move(node), where.Dev, inputs, interfaces);
       if (!made) continue;  // no descriptor that parses: no interface
-      ++nextDevInst;
-      ++nextSerial;
-      next.emplace(key, std::move(made));
-      changed = true;
+      next.emplace(key, made);
+      arrived.emplace_back(std::move(made), std::move(interfaces));
     }
     for (const auto& [key, node] : present) {
-      if (next.contains(key) && next.at(key) == node) continue;
-      removed.push_back(node);
-      changed = true;
+      const auto kept = next.find(key);
+      if (kept == next.end() || kept->second != node) removed.push_back(node);
     }
     present = std::move(next);
-    byPath.clear();
-    for (const auto& [key, node] : present) {
-      for (const auto& collection : node->Collections()) {
-        byPath.emplace(devices::ToLowerAscii(collection->Path()), collection);
-        ++count;
-      }
+  }
+  devices::DeviceTree& tree = devices::DeviceTree::Instance();
+  for (const auto& node : removed) {
+    tree.Remove(node->Collections());
+    node->Remove();
+  }
+  for (auto& [node, interfaces] : arrived) {
+    try {
+      tree.Add(driver, std::move(interfaces));
+    } catch (const std::invalid_argument&) {
+      // Another present device has the same names (its instance hash is the same): this one is
+      // left out until that one leaves, rather than answer for the other's paths.
+      std::lock_guard lock(mutex);
+      std::erase_if(present, [&](const auto& entry) { return entry.second == node; });
     }
   }
-  for (const auto& node : removed) node->Remove();
-  if (changed && broadcast) winapi::BroadcastDeviceNodesChanged();
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& [key, node] : present) count += node->Collections().size();
+  }
+  if ((!removed.empty() || !arrived.empty()) && broadcast) devices::DeviceTree::BroadcastChange();
   return count;
 }
 
-std::shared_ptr<devices::HidCollection> Provider::Impl::PresentByPath(std::u16string_view path) const {
-  std::lock_guard lock(mutex);
-  const auto found = byPath.find(devices::ToLowerAscii(path));
-  return found == byPath.end() || !found->second->IsPresent() ? nullptr : found->second;
-}
-
-devices::DeviceSnapshot Provider::Impl::Snapshot() const {
-  std::vector<std::shared_ptr<HidrawNode>> ordered;
-  {
-    std::lock_guard lock(mutex);
-    for (const auto& [key, node] : present) ordered.push_back(node);
-  }
-  std::sort(ordered.begin(), ordered.end(),
-            [](const auto& a, const auto& b) { return a->Node().Number < b->Node().Number; });
-  devices::DeviceSnapshot snapshot;
-  for (const auto& node : ordered) {
-    snapshot.Nodes.push_back({node->DevInst(), node->InstanceId(), devices::kHidClassGuid, node->Properties()});
-    for (const auto& collection : node->Collections())
-      snapshot.Interfaces.push_back({collection->Path(), devices::kHidInterfaceGuid, node->DevInst(), 0});
-  }
-  return snapshot;
-}
-
 bool Provider::Impl::RemoveAll() {
-  std::map<std::u16string, std::shared_ptr<HidrawNode>> removed;
+  std::map<std::string, std::shared_ptr<HidrawNode>> removed;
   {
     std::lock_guard lock(mutex);
     removed.swap(present);
-    byPath.clear();
   }
-  for (const auto& [key, node] : removed) node->Remove();
+  for (const auto& [key, node] : removed) {
+    devices::DeviceTree::Instance().Remove(node->Collections());
+    node->Remove();
+  }
   return !removed.empty();
 }
 
@@ -154,8 +131,7 @@ void Provider::Activate() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->active) return;
     if (!impl_->pump) impl_->pump = std::make_shared<InputPump>();
-    winapi::devices::SetDeviceProvider(&impl_->snapshots);
-    winapi::RegisterDevicePathProvider(impl_->paths);
+    devices::DeviceTree::Instance().Attach(impl_->driver);
     impl_->active = true;
     devDirectory = impl_->roots.Dev;
   }
@@ -173,9 +149,7 @@ void Provider::Deactivate() {
   }
   std::lock_guard lock(impl_->mutex);
   if (!impl_->active) return;
-  if (winapi::devices::ActiveDeviceProvider() == &impl_->snapshots)
-    winapi::devices::SetDeviceProvider(nullptr);
-  winapi::UnregisterDevicePathProvider(*impl_->paths);
+  devices::DeviceTree::Instance().Detach(impl_->driver);
   impl_->active = false;
 }
 

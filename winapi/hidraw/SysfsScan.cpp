@@ -92,7 +92,18 @@ void ReadUsbDevice(const fs::path& sysRoot, const fs::path& hidDevice, ScannedNo
   for (fs::path dir = hidDevice.parent_path(); !dir.empty() && dir != dir.root_path();
        dir = dir.parent_path()) {
     if (dir == root) return;
+    // The nearest interface directory is the one the HID device is on.
+    uint32_t number = 0;
+    if (!node.UsbInterfaceNumber) {
+      const auto text = ReadText(dir / "bInterfaceNumber");
+      if (text && ParseHex(*text, number) && number <= 0xFF) node.UsbInterfaceNumber = static_cast<uint8_t>(number);
+    }
     if (!fs::exists(dir / "idVendor", error)) continue;
+    // Right-aligned in sysfs (" 2").
+    if (auto text = ReadText(dir / "bNumInterfaces")) {
+      const size_t digits = text->find_first_not_of(' ');
+      if (digits != std::string::npos) ParseNumber(std::string_view(*text).substr(digits), node.UsbInterfaceCount, 10);
+    }
     node.UsbManufacturer = ReadText(dir / "manufacturer");
     node.UsbProduct = ReadText(dir / "product");
     node.UsbSerial = ReadText(dir / "serial");

@@ -35,6 +35,10 @@ struct ScannedNode {
   std::optional<std::string> UsbManufacturer, UsbProduct, UsbSerial;
   // Where the USB device's usbfs node is (<dev>/bus/usb/BBB/DDD), when it is a USB HID device.
   std::optional<uint32_t> UsbBusNumber, UsbDeviceNumber;
+  // The USB interface the HID device is on (bInterfaceNumber), and how many interfaces the USB
+  // device's configuration has (bNumInterfaces; 0 when unknown).
+  std::optional<uint8_t> UsbInterfaceNumber;
+  uint32_t UsbInterfaceCount = 0;
 };
 
 // The present nodes, by hidraw number.

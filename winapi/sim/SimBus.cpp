@@ -6,26 +6,23 @@
 #include <stdexcept>
 
 #include "winapi/devices/HidNames.h"
-#include "winapi/devices/DeviceProvider.h"
 #include "winapi/setupapi/DeviceInfoSets.h"
 #include "winapi/sim/SimBusImpl.h"
-#include "winapi/user32/DeviceChangeBroadcast.h"
 
 namespace sim {
 namespace devices = winapi::devices;
 namespace {
 
-std::u16string NodeKey(std::u16string_view instanceId) { return devices::ToLowerAscii(instanceId); }
-
-// A made-up instance ID of the system's form; the first node gets "...\7&1A2B3C4D&0&0000".
-std::u16string GeneratedInstanceId(const DeviceSpec& spec, uint32_t serial) {
-  const std::u16string instance = u"7&" + devices::HexText(0x1A2B3C4Du + serial - 1, 8) + u"&0&0000";
-  return devices::HidInstanceId(spec.VendorID, spec.ProductID, instance);
+std::shared_ptr<SimDevice> Require(std::shared_ptr<SimDevice> device) {
+  if (!device) throw std::out_of_range("sim::Bus: no such device");
+  return device;
 }
 
-std::shared_ptr<const devices::RegistryProperties> NodeProperties(const DeviceSpec& spec,
-                                                                  uint16_t usagePage, uint16_t usage,
-                                                                  uint32_t serial) {
+// The made-up instance hash of the bus's n-th device: the first gets "...\7&1A2B3C4D&0&0000".
+uint32_t InstanceHash(uint32_t device) { return 0x1A2B3C4Du + device - 1; }
+
+devices::RegistryProperties NodeProperties(const DeviceSpec& spec, uint16_t usagePage, uint16_t usage,
+                                           uint32_t serial) {
   PropertyMap merged = DefaultProperties(spec, usagePage, usage, serial);
   for (const auto& [code, value] : spec.Properties) {
     if (value.Absent)
@@ -33,28 +30,20 @@ std::shared_ptr<const devices::RegistryProperties> NodeProperties(const DeviceSp
     else
       merged[code] = value;
   }
-  auto properties = std::make_shared<devices::RegistryProperties>();
-  for (const auto& [code, value] : merged) properties->emplace(code, devices::RegistryValue{value.Type, value.Data});
+  devices::RegistryProperties properties;
+  for (const auto& [code, value] : merged) properties.emplace(code, devices::RegistryValue{value.Type, value.Data});
   return properties;
-}
-
-std::shared_ptr<SimDevice> Require(std::shared_ptr<SimDevice> device) {
-  if (!device) throw std::out_of_range("sim::Bus: no such device");
-  return device;
 }
 
 }  // namespace
 
-// ---- the bus as a provider -------------------------------------------------------------------------
+// ---- the bus as a bus driver -----------------------------------------------------------------------
 
-DWORD SimSnapshots::TakeSnapshot(devices::DeviceSnapshot& snapshot) {
-  if (bus_.classDevsFails) return ERROR_GEN_FAILURE;
-  snapshot = bus_.Snapshot();
-  return ERROR_SUCCESS;
-}
+DWORD SimBusDriver::Refresh() { return bus_.classDevsFails ? DWORD{ERROR_GEN_FAILURE} : DWORD{ERROR_SUCCESS}; }
 
-winapi::PathOpenResult SimPaths::Open(const winapi::OpenParameters& parameters) {
-  auto device = bus_.PresentByPath(parameters.path);
+winapi::PathOpenResult SimBusDriver::Open(devices::HidCollection& collection,
+                                          const winapi::OpenParameters& parameters) {
+  auto device = bus_.PresentByCollection(collection);
   if (!device) return winapi::PathOpenResult::NotMine();
   ++bus_.createFileCalls;
   return device->Open(parameters);
@@ -84,106 +73,119 @@ std::shared_ptr<SimDevice> Bus::Impl::Present(DeviceId id) const {
   return device;
 }
 
-std::shared_ptr<SimDevice> Bus::Impl::PresentByPath(std::u16string_view path) const {
+std::shared_ptr<SimDevice> Bus::Impl::PresentByCollection(const devices::HidCollection& collection) const {
   std::lock_guard lock(mutex);
-  const auto found = presentByPath.find(devices::ToLowerAscii(path));
-  return found != presentByPath.end() ? found->second : nullptr;
+  const auto found = byCollection.find(&collection);
+  return found != byCollection.end() ? found->second : nullptr;
 }
 
-devices::DeviceSnapshot Bus::Impl::Snapshot() const {
-  devices::DeviceSnapshot snapshot;
-  std::lock_guard lock(mutex);
-  std::set<DWORD> nodesTaken;
-  for (const auto& [id, device] : plugged) {
-    const SimNode& node = device->Node();
-    if (nodesTaken.insert(node.DevInst).second)
-      snapshot.Nodes.push_back({node.DevInst, node.InstanceId, devices::kHidClassGuid, node.Properties});
-    const DWORD detailError = device->Faults().InterfaceDetailFails ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
-    snapshot.Interfaces.push_back({device->Path(), devices::kHidInterfaceGuid, node.DevInst, detailError});
-  }
-  return snapshot;
-}
-
-DeviceId Bus::Impl::Plug(const DeviceSpec& spec) {
+std::vector<DeviceId> Bus::Impl::Plug(const DeviceSpec& spec, bool wholeDevice) {
   auto parsed = hidparse::ParseReportDescriptor(spec.ReportDescriptor);
   if (!parsed.Ok())
     throw std::invalid_argument(std::string("sim::Bus: report descriptor refused: ") +
                                 hidparse::DescribeParseStatus(parsed.Status));
-  if (spec.Collection >= parsed.Collections.size())
+  const size_t count = parsed.Collections.size();
+  if (!wholeDevice && spec.Collection >= count)
     throw std::invalid_argument("sim::Bus: the report descriptor has no such top-level collection");
-  hidparse::PreparsedDataPtr preparsed = std::move(parsed.Collections[spec.Collection]);
-  HIDP_CAPS caps{};
-  hidparse::HidP_GetCaps(preparsed.get(), &caps);
+  const size_t first = wholeDevice ? 0 : spec.Collection, last = wholeDevice ? count : spec.Collection + 1;
 
-  std::lock_guard lock(mutex);
-  ForgetExpired();
-  std::shared_ptr<SimNode> node;
-  std::u16string instanceId = spec.DeviceInstanceId;
-  if (!instanceId.empty()) {
-    const auto found = nodes.find(NodeKey(instanceId));
-    if (found != nodes.end()) node = found->second;
+  std::lock_guard plugLock(plugMutex);
+  devices::DeviceTree& tree = devices::DeviceTree::Instance();
+  devices::HidDeviceFacts facts{spec.VendorID, spec.ProductID, spec.VersionNumber};
+  facts.CompositeInterface = spec.InterfaceNumber;
+  std::vector<std::shared_ptr<SimDevice>> made;
+  std::vector<devices::NodeInterface> interfaces;
+  uint32_t device = 0;
+  {
+    std::lock_guard lock(mutex);
+    device = nextDevice;
   }
-  if (instanceId.empty()) instanceId = GeneratedInstanceId(spec, nextNodeSerial);
-
-  const uint32_t ordinal = node ? node->InterfacesEver : 0;
-  std::u16string path = spec.DevicePath;
-  if (path.empty()) {
-    const std::u16string suffix =
-        ordinal == 0 ? u"" : u"&col" + devices::ToLowerAscii(devices::HexText(ordinal + 1, 2));
-    path = devices::HidInterfacePath(instanceId, suffix);
+  for (size_t i = first; i < last; ++i) {
+    HIDP_CAPS caps{};
+    hidparse::HidP_GetCaps(parsed.Collections[i].get(), &caps);
+    facts.InstanceHash = InstanceHash(device);
+    devices::CollectionIdentity identity = devices::IdentifyCollection(facts, i, count, caps.UsagePage, caps.Usage);
+    devices::NodeInterface entry;
+    std::u16string path = identity.Path;
+    if (!spec.DeviceInstanceId.empty()) {
+      // A node named by the spec: its interfaces are told apart by "&colNN" in the order plugged.
+      entry.InstanceId = spec.DeviceInstanceId;
+      const uint32_t ordinal = tree.InterfacesEver(spec.DeviceInstanceId) + static_cast<uint32_t>(i - first);
+      path = devices::HidInterfacePath(
+          spec.DeviceInstanceId,
+          ordinal == 0 ? u"" : u"&col" + devices::ToLowerAscii(devices::HexText(ordinal + 1, 2)));
+    } else {
+      entry.InstanceId = identity.InstanceId;
+    }
+    if (!spec.DevicePath.empty()) path = spec.DevicePath;
+    DeviceSpec own = spec;
+    own.Collection = static_cast<uint32_t>(i);
+    entry.Properties = [own, caps](uint32_t serial) { return NodeProperties(own, caps.UsagePage, caps.Usage, serial); };
+    entry.DetailError = spec.Faults.InterfaceDetailFails ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
+    DeviceId id = 0;
+    {
+      std::lock_guard lock(mutex);
+      id = nextId++;
+    }
+    entry.Order = id;
+    auto simDevice = SimDevice::Make(id, std::move(own), std::move(parsed.Collections[i]), std::move(path));
+    entry.Collection = simDevice->Collection();
+    interfaces.push_back(std::move(entry));
+    made.push_back(std::move(simDevice));
   }
-  const std::u16string pathKey = devices::ToLowerAscii(path);
-  if (presentByPath.count(pathKey))
+  {
+    // Known to the bus before the tree shows them, so that an open right after finds them.
+    std::lock_guard lock(mutex);
+    ForgetExpired();
+    for (const auto& simDevice : made) byCollection[simDevice->Collection().get()] = simDevice;
+  }
+  try {
+    tree.Add(driver, std::move(interfaces));
+  } catch (const std::invalid_argument&) {
+    std::lock_guard lock(mutex);
+    for (const auto& simDevice : made) byCollection.erase(simDevice->Collection().get());
     throw std::invalid_argument("sim::Bus: the device path is taken by a present interface");
-
-  if (!node) {
-    node = std::make_shared<SimNode>();
-    node->DevInst = nextDevInst++;
-    node->InstanceId = instanceId;
-    node->Serial = nextNodeSerial++;
-    node->Properties = NodeProperties(spec, caps.UsagePage, caps.Usage, node->Serial);
-    nodes[NodeKey(instanceId)] = node;
   }
-  ++node->PluggedInterfaces;
-  ++node->InterfacesEver;
-  const DeviceId id = nextId++;
-  auto device = SimDevice::Make(id, spec, std::move(preparsed), node, std::move(path));
-  plugged[id] = device;
-  presentByPath[pathKey] = std::move(device);
-  return id;
+  std::vector<DeviceId> ids;
+  std::lock_guard lock(mutex);
+  ++nextDevice;
+  for (auto& simDevice : made) {
+    ids.push_back(simDevice->Id());
+    plugged[simDevice->Id()] = std::move(simDevice);
+  }
+  return ids;
 }
 
 bool Bus::Impl::Unplug(DeviceId id) {
-  std::lock_guard lock(mutex);
-  const auto it = plugged.find(id);
-  if (it == plugged.end()) return false;
-  std::shared_ptr<SimDevice> device = std::move(it->second);
-  plugged.erase(it);
-  device->Unplug();
-  presentByPath.erase(devices::ToLowerAscii(device->Path()));
-  SimNode& node = *device->NodePtr();
-  if (--node.PluggedInterfaces == 0) {
-    const auto found = nodes.find(NodeKey(node.InstanceId));
-    if (found != nodes.end() && found->second.get() == &node) nodes.erase(found);
+  std::shared_ptr<SimDevice> device;
+  {
+    std::lock_guard lock(mutex);
+    const auto it = plugged.find(id);
+    if (it == plugged.end()) return false;
+    device = std::move(it->second);
+    plugged.erase(it);
+    byCollection.erase(device->Collection().get());
+    unplugged.emplace(id, device);
   }
-  unplugged.emplace(id, device);
+  const std::shared_ptr<devices::HidCollection> collections[] = {device->Collection()};
+  devices::DeviceTree::Instance().Remove(collections);  // its handles fail from now on
   device.reset();
+  std::lock_guard lock(mutex);
   ForgetExpired();  // this device too when no handle holds it
   return true;
 }
 
 bool Bus::Impl::RemoveAll() {
-  std::lock_guard lock(mutex);
-  bool removed = false;
-  for (const auto& [id, device] : plugged) {
-    device->Unplug();
-    removed = true;
+  std::vector<std::shared_ptr<devices::HidCollection>> collections;
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& [id, device] : plugged) collections.push_back(device->Collection());
+    plugged.clear();
+    unplugged.clear();
+    byCollection.clear();
   }
-  plugged.clear();
-  unplugged.clear();
-  nodes.clear();
-  presentByPath.clear();
-  return removed;
+  devices::DeviceTree::Instance().Remove(collections);
+  return !collections.empty();
 }
 
 // ---- Bus -------------------------------------------------------------------------------------------
@@ -198,13 +200,19 @@ Bus::Bus() : impl_(std::make_unique<Impl>()) {}
 Bus::~Bus() = default;
 
 DeviceId Bus::Plug(const DeviceSpec& spec) {
-  const DeviceId id = impl_->Plug(spec);
-  winapi::BroadcastDeviceNodesChanged();
+  const DeviceId id = impl_->Plug(spec, false).front();
+  devices::DeviceTree::BroadcastChange();
   return id;
 }
 
+std::vector<DeviceId> Bus::PlugDevice(const DeviceSpec& spec) {
+  std::vector<DeviceId> ids = impl_->Plug(spec, true);
+  devices::DeviceTree::BroadcastChange();
+  return ids;
+}
+
 void Bus::Unplug(DeviceId id) {
-  if (impl_->Unplug(id)) winapi::BroadcastDeviceNodesChanged();
+  if (impl_->Unplug(id)) devices::DeviceTree::BroadcastChange();
 }
 
 bool Bus::IsPlugged(DeviceId id) const {
@@ -222,7 +230,9 @@ std::vector<DeviceId> Bus::Devices() const {
 size_t Bus::UnpluggedRecords() const { return impl_->UnpluggedRecords(); }
 
 std::u16string Bus::DevicePath(DeviceId id) const { return impl_->Present(id)->Path(); }
-uint32_t Bus::DevInst(DeviceId id) const { return impl_->Present(id)->Node().DevInst; }
+uint32_t Bus::DevInst(DeviceId id) const {
+  return devices::DeviceTree::Instance().DevInstOf(*impl_->Present(id)->Collection());
+}
 uint16_t Bus::InputReportByteLength(DeviceId id) const {
   return impl_->Present(id)->Caps().InputReportByteLength;
 }
@@ -260,17 +270,14 @@ uint32_t Bus::CreateFileCalls() const { return impl_->createFileCalls.load(); }
 void Bus::Activate() {
   std::lock_guard lock(impl_->mutex);
   if (impl_->active) return;
-  winapi::devices::SetDeviceProvider(&impl_->snapshots);
-  winapi::RegisterDevicePathProvider(impl_->paths);
+  devices::DeviceTree::Instance().Attach(impl_->driver);
   impl_->active = true;
 }
 
 void Bus::Deactivate() {
   std::lock_guard lock(impl_->mutex);
   if (!impl_->active) return;
-  if (winapi::devices::ActiveDeviceProvider() == &impl_->snapshots)
-    winapi::devices::SetDeviceProvider(nullptr);
-  winapi::UnregisterDevicePathProvider(*impl_->paths);
+  devices::DeviceTree::Instance().Detach(impl_->driver);
   impl_->active = false;
 }
 
@@ -284,7 +291,7 @@ void Bus::Reset() {
   impl_->classDevsFails = false;
   impl_->createFileCalls = 0;
   winapi::setupapi::Sets().Clear();
-  if (removed) winapi::BroadcastDeviceNodesChanged();
+  if (removed) devices::DeviceTree::BroadcastChange();
 }
 
 }  // namespace sim

@@ -1,19 +1,20 @@
 // winapi/sim/SimBus.h - the simulated HID bus: devices that exist only in this process.
 //
 // Tests, benchmarks and the tester's --simulate mode need HID devices without hardware. The bus holds
-// simulated device interfaces and, once activated, is the device provider behind HID.dll and
-// SetupApi.dll (winapi/loader/DeviceProvider.h) and behind CreateFileW for its device paths
-// (winapi/kernel32/DevicePaths.h). The controller code then finds, opens, reads and writes these
-// devices through the same Win32 calls it uses on Windows.
+// simulated device interfaces and, once activated, is a bus of the device tree
+// (winapi/devices/DeviceTree.h), which presents them to HID.dll, SetupApi.dll and CreateFileW. The
+// controller code then finds, opens, reads and writes these devices through the same Win32 calls it
+// uses on Windows.
 //
 // Model:
 //   - A DeviceSpec describes one HID device interface: identity, strings, report descriptor, the
 //     answers it gives, its failure switches. Plug() makes it present and returns its DeviceId.
-//   - Interfaces sit on device nodes. A node is named by its device instance ID; specs that name the
-//     same instance ID share one node, hence one DevInst and one set of registry properties. A spec
-//     with an empty instance ID gets a node of its own. The node exists while at least one of its
-//     interfaces is plugged in; its DevInst is fixed for that time, and a node that comes back later
-//     gets a new one.
+//   - Interfaces sit on device nodes, named as the system names them (winapi/devices/DeviceIdentity.h):
+//     every top-level collection is a node of its own. PlugDevice plugs every collection of a
+//     descriptor as one device, as a real one arrives. A node is named by its device instance ID;
+//     specs that name the same instance ID share one node, hence one DevInst and one set of registry
+//     properties. The node exists while at least one of its interfaces is plugged in; its DevInst is
+//     fixed for that time, and a node that comes back later gets a new one.
 //   - Plug and Unplug post WM_DEVICECHANGE/DBT_DEVNODES_CHANGED to every top-level window.
 //   - Reports are byte vectors with the report ID byte first (0 when the device uses no report IDs).
 //
@@ -119,8 +120,13 @@ struct DeviceSpec {                       // one HID device interface
   // descriptor must parse and have that collection, else Plug throws std::invalid_argument.
   uint32_t Collection = 0;
 
+  // For an interface of a composite USB device: its interface number, which its names carry
+  // ("&MI_01", "&mi_01" in the path) before any collection part.
+  std::optional<uint8_t> InterfaceNumber;
+
   // The device node: its instance ID ("HID\VID_04D8&PID_FE12\7&1A2B3C4D&0&0000"). Empty: a node of
-  // its own with a made-up unique instance ID of that form. Specs with the same instance ID (compared
+  // its own with a made-up unique instance ID of the system's form (DeviceIdentity.h), with "&COL02"
+  // and so on when the descriptor has several top-level collections. Specs with the same instance ID (compared
   // without regard to case) share one node; the node's registry properties are those of the first
   // spec plugged onto it (later specs' Properties are ignored while the node exists).
   std::u16string DeviceInstanceId;
@@ -131,7 +137,7 @@ struct DeviceSpec {                       // one HID device interface
 
   // The device path. Empty: the system's form built from the instance ID,
   // "\\?\hid#vid_04d8&pid_fe12#7&1a2b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}" (lower case;
-  // further interfaces of one node get "&col02", "&col03" ... after the product ID). An explicit path
+  // further interfaces of a node named by the spec get "&col02", "&col03" ... after the product ID). An explicit path
   // may be anything unique, e.g. one containing "\kbd". CreateFileW compares paths without regard to
   // case.
   std::u16string DevicePath;
@@ -149,22 +155,10 @@ struct DeviceSpec {                       // one HID device interface
   DeviceFaults Faults;
 };
 
-// The registry properties a node gets when its first spec sets none. For vendor 0x04D8, product
-// 0xFE12, version 0x0100 and the node's serial number n (a small counter of the bus):
-//   SPDRP_DEVICEDESC "HID-compliant device"; SPDRP_HARDWAREID {"HID\VID_04D8&PID_FE12&REV_0100",
-//   "HID\VID_04D8&PID_FE12"}; SPDRP_COMPATIBLEIDS {"HID_DEVICE_UP:FF00_U:0001", "HID_DEVICE"} (the
-//   collection's usage page and usage); SPDRP_SERVICE "HidUsb"; SPDRP_CLASS "HIDClass";
-//   SPDRP_CLASSGUID "{745a17a0-74d3-11d0-b6fe-00a0c90f57da}"; SPDRP_DRIVER
-//   "{745a17a0-74d3-11d0-b6fe-00a0c90f57da}\000n" (four decimal digits); SPDRP_CONFIGFLAGS 0;
-//   SPDRP_MFG "(Standard system devices)"; SPDRP_LOCATION_INFORMATION "Simulated HID bus, port n";
-//   SPDRP_PHYSICAL_DEVICE_OBJECT_NAME "\Device\000000nn" (eight hexadecimal digits);
-//   SPDRP_CAPABILITIES 0xA0 (silent install, surprise removal OK); SPDRP_BUSTYPEGUID the HID bus type
-//   GUID {eeaf37d0-1963-47c4-aa48-72476db7cf49} as 16 binary bytes; SPDRP_LEGACYBUSTYPE 15 (PNP bus);
-//   SPDRP_BUSNUMBER 0; SPDRP_ENUMERATOR_NAME "HID"; SPDRP_CHARACTERISTICS 0x100 (secure open);
-//   SPDRP_ADDRESS n; SPDRP_REMOVAL_POLICY 3 (surprise removal expected); SPDRP_INSTALL_STATE 0.
-// Absent: SPDRP_FRIENDLYNAME, SPDRP_UPPERFILTERS, SPDRP_LOWERFILTERS, SPDRP_UI_NUMBER,
-// SPDRP_UI_NUMBER_DESC_FORMAT, SPDRP_SECURITY, SPDRP_SECURITY_SDS, SPDRP_DEVTYPE, SPDRP_EXCLUSIVE and
-// every other code.
+// The registry properties a node gets when its first spec sets none: those of every HID node
+// (winapi/devices/DeviceIdentity.h) for the spec's IDs and collection, with the node's serial number n
+// (a counter of the device tree): SPDRP_DEVICEDESC "HID-compliant device"; SPDRP_LOCATION_INFORMATION
+// "Simulated HID bus, port n"; SPDRP_BUSNUMBER 0; SPDRP_ADDRESS n.
 PropertyMap DefaultProperties(const DeviceSpec& spec, uint16_t usagePage, uint16_t usage,
                               uint32_t nodeSerial);
 
@@ -189,6 +183,9 @@ public:
   // when the descriptor does not parse, lacks spec.Collection, or the path is taken by a present
   // interface. Ids are never reused.
   DeviceId Plug(const DeviceSpec&);                      // broadcasts a device-node change
+  // Plugs every top-level collection of the spec's descriptor (spec.Collection is not used) as the
+  // interfaces of one device, in descriptor order, with one broadcast; their ids in that order.
+  std::vector<DeviceId> PlugDevice(const DeviceSpec&);
   // Removes the interface: its open files fail from now on (reads pending on them complete with
   // ERROR_DEVICE_NOT_CONNECTED and 0 bytes), and a device-node change is broadcast. Unknown or
   // already unplugged ids are ignored.

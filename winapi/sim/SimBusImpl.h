@@ -1,7 +1,10 @@
-// winapi/sim/SimBusImpl.h - the state of the simulated bus: devices, nodes, sets, switches.
+// winapi/sim/SimBusImpl.h - the state of the simulated bus: its devices and switches, and the bus as a
+// bus driver of the device tree.
 //
-// Internal to winapi/sim. One lock guards the tables; each device has its own lock for its state
-// (taken after the bus's, never before).
+// Internal to winapi/sim. The device tree (winapi/devices/DeviceTree.h) keeps the nodes, paths and
+// snapshots; the bus keeps its devices by id. One lock guards the bus's tables; each device has its
+// own lock for its state (taken after the bus's, never before). The tree's lock is never held while
+// the bus's is taken.
 #pragma once
 
 #include <atomic>
@@ -10,27 +13,39 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "winapi/devices/DeviceTree.h"
 #include "winapi/sim/SimBus.h"
 #include "winapi/sim/SimDevice.h"
-#include "winapi/sim/SimProviders.h"
 
 namespace sim {
 
+class SimBusDriver : public winapi::devices::BusDriver {
+public:
+  explicit SimBusDriver(Bus::Impl& bus) : bus_(bus) {}
+  DWORD Refresh() override;
+  winapi::PathOpenResult Open(winapi::devices::HidCollection& collection,
+                              const winapi::OpenParameters& parameters) override;
+
+private:
+  Bus::Impl& bus_;
+};
+
 class Bus::Impl {
 public:
-  Impl() : snapshots(*this), paths(std::make_shared<SimPaths>(*this)) {}
+  Impl() : driver(*this) {}
 
   // A present device, or an unplugged one that an open handle still refers to (its record and
   // counters stay readable while it does), or null.
   std::shared_ptr<SimDevice> Find(DeviceId id) const;
   // A present device; throws std::out_of_range.
   std::shared_ptr<SimDevice> Present(DeviceId id) const;
-  std::shared_ptr<SimDevice> PresentByPath(std::u16string_view path) const;
-  // The present nodes and interfaces, in plug order.
-  winapi::devices::DeviceSnapshot Snapshot() const;
+  std::shared_ptr<SimDevice> PresentByCollection(const winapi::devices::HidCollection& collection) const;
 
-  DeviceId Plug(const DeviceSpec& spec);
+  // Plugs the spec's collection, or with `wholeDevice` every top-level collection of its descriptor,
+  // as interfaces of one device.
+  std::vector<DeviceId> Plug(const DeviceSpec& spec, bool wholeDevice);
   bool Unplug(DeviceId id);
   // Unplugs everything and forgets it; true when something was present.
   bool RemoveAll();
@@ -43,25 +58,20 @@ public:
   // Unplugged devices, until their last handle is closed: the handles own them, the bus only finds
   // them, and forgets the entry at its next plug or unplug once it has expired.
   std::map<DeviceId, std::weak_ptr<SimDevice>> unplugged;
-  std::map<std::u16string, std::shared_ptr<SimNode>> nodes;    // present, by lower-case instance ID
-  // Present interfaces by lower-case path: CreateFileW looks every path up, so a scan of many
-  // interfaces must not walk them all for each.
-  std::unordered_map<std::u16string, std::shared_ptr<SimDevice>> presentByPath;
+  std::unordered_map<const winapi::devices::HidCollection*, std::shared_ptr<SimDevice>> byCollection;
   DeviceId nextId = 1;
-  DWORD nextDevInst = 1;
-  uint32_t nextNodeSerial = 1;
+  uint32_t nextDevice = 1;  // numbers the made-up instance IDs
   bool active = false;
+  // Serialises plugging, so that the names a plug picks are still free when it adds them.
+  std::mutex plugMutex;
 
   std::atomic<bool> classDevsFails = false;
   std::atomic<uint32_t> createFileCalls = 0;
 
-  SimSnapshots snapshots;
-  std::shared_ptr<SimPaths> paths;
+  SimBusDriver driver;
 
 private:
   void ForgetExpired();
-  std::shared_ptr<SimNode> NodeFor(const DeviceSpec& spec, uint16_t usagePage, uint16_t usage);
-  std::u16string PathFor(const DeviceSpec& spec, const SimNode& node) const;
 };
 
 }  // namespace sim

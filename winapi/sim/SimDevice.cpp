@@ -115,8 +115,8 @@ private:
 };
 
 std::shared_ptr<SimDevice> SimDevice::Make(DeviceId id, DeviceSpec spec, hidparse::PreparsedDataPtr preparsed,
-                                           std::shared_ptr<SimNode> node, std::u16string path) {
-  auto device = std::make_shared<SimDevice>(id, std::move(spec), std::move(node));
+                                           std::u16string path) {
+  auto device = std::make_shared<SimDevice>(id, std::move(spec));
   device->collection_ = std::make_shared<devices::HidCollection>(std::move(path), std::move(preparsed),
                                                                  device->weak_from_this());
   const PHIDP_PREPARSED_DATA parsed = device->collection_->PreparsedData();
@@ -125,8 +125,7 @@ std::shared_ptr<SimDevice> SimDevice::Make(DeviceId id, DeviceSpec spec, hidpars
   return device;
 }
 
-SimDevice::SimDevice(DeviceId id, DeviceSpec spec, std::shared_ptr<SimNode> node)
-    : id_(id), node_(std::move(node)), spec_(std::move(spec)) {}
+SimDevice::SimDevice(DeviceId id, DeviceSpec spec) : id_(id), spec_(std::move(spec)) {}
 
 winapi::PathOpenResult SimDevice::Open(const winapi::OpenParameters& parameters) {
   if (!IsPlugged()) return winapi::PathOpenResult::NotMine();
@@ -156,8 +155,6 @@ bool SimDevice::Declares(devices::HidReportType type, uint8_t reportId) const {
   }
   return false;
 }
-
-void SimDevice::Unplug() { collection_->Remove(); }
 
 void SimDevice::SendInput(std::span<const uint8_t> report) { collection_->Deliver(report); }
 

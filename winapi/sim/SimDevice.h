@@ -1,4 +1,4 @@
-// winapi/sim/SimDevice.h - one plugged simulated interface, its device node and its open handles.
+// winapi/sim/SimDevice.h - one plugged simulated interface and its open handles.
 //
 // Internal to winapi/sim. A SimDevice holds what its DeviceSpec describes plus the state the bus
 // changes at run time (answers, fault switches, the output record, the counters), and is the device
@@ -27,34 +27,22 @@
 
 namespace sim {
 
-// A device node: present while one of its interfaces is plugged in.
-struct SimNode {
-  DWORD DevInst = 0;
-  std::u16string InstanceId;
-  uint32_t Serial = 0;
-  std::shared_ptr<const winapi::devices::RegistryProperties> Properties;
-  uint32_t PluggedInterfaces = 0;  // guarded by the bus's lock
-  uint32_t InterfacesEver = 0;     // guarded by the bus's lock; numbers the collection suffixes
-};
-
 class SimDevice : public winapi::devices::HidDevicePort, public std::enable_shared_from_this<SimDevice> {
 public:
   // Makes the device with its collection.
   static std::shared_ptr<SimDevice> Make(DeviceId id, DeviceSpec spec, hidparse::PreparsedDataPtr preparsed,
-                                         std::shared_ptr<SimNode> node, std::u16string path);
-  SimDevice(DeviceId id, DeviceSpec spec, std::shared_ptr<SimNode> node);
+                                         std::u16string path);
+  SimDevice(DeviceId id, DeviceSpec spec);
 
   DeviceId Id() const { return id_; }
   const std::u16string& Path() const { return collection_->Path(); }
-  const SimNode& Node() const { return *node_; }
-  const std::shared_ptr<SimNode>& NodePtr() const { return node_; }
+  const std::shared_ptr<winapi::devices::HidCollection>& Collection() const { return collection_; }
   const HIDP_CAPS& Caps() const { return collection_->Caps(); }
   bool IsPlugged() const { return collection_->IsPresent(); }
 
   // ---- bus side ----
   // A CreateFileW on the device's path; NotMine once it is unplugged.
   winapi::PathOpenResult Open(const winapi::OpenParameters& parameters);
-  void Unplug();
   void SendInput(std::span<const uint8_t> report);
   std::vector<std::vector<uint8_t>> TakeOutput();
   std::vector<std::vector<uint8_t>> TakeFeatureWrites();
@@ -75,7 +63,6 @@ private:
   friend class SimDeviceIo;
 
   const DeviceId id_;
-  const std::shared_ptr<SimNode> node_;
   std::shared_ptr<winapi::devices::HidCollection> collection_;
   std::set<uint8_t> inputReportIds_, featureReportIds_;  // set once by Make
 

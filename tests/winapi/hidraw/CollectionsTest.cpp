@@ -48,7 +48,7 @@ TEST_F(CollectionsTest, EachTopLevelCollectionIsAnInterfaceWithItsOwnCapsAndRepo
   ASSERT_EQ(found.size(), 2u);
   EXPECT_NE(found[0].path.find(u"&col01#"), std::u16string::npos);
   EXPECT_NE(found[1].path.find(u"&col02#"), std::u16string::npos);
-  EXPECT_EQ(found[0].devInfo.DevInst, found[1].devInfo.DevInst);  // one device node
+  EXPECT_NE(found[0].devInfo.DevInst, found[1].devInfo.DevInst);  // a device node each, as the system gives
 
   Handle vendor = Open(found[0].path, GENERIC_READ);
   Handle consumer = Open(found[1].path, GENERIC_READ);

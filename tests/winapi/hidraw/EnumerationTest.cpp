@@ -82,14 +82,16 @@ TEST_F(EnumerationTest, PresentNodesWithParsableDescriptorsAreInterfaces) {
   const Case cases[] = {
       {0, SPDRP_CLASS, REG_SZ, {u"HIDClass"}},
       {0, SPDRP_CLASSGUID, REG_SZ, {u"{745a17a0-74d3-11d0-b6fe-00a0c90f57da}"}},
-      {0, SPDRP_HARDWAREID, REG_MULTI_SZ, {u"HID\\VID_04D8&PID_FE12&REV_0100", u"HID\\VID_04D8&PID_FE12"}},
+      {0, SPDRP_HARDWAREID, REG_MULTI_SZ,
+       {u"HID\\VID_04D8&PID_FE12&REV_0100", u"HID\\VID_04D8&PID_FE12", u"HID\\VID_04D8&UP:FF00_U:0001"}},
       {0, SPDRP_COMPATIBLEIDS, REG_MULTI_SZ, {u"HID_DEVICE_UP:FF00_U:0001", u"HID_DEVICE"}},
       {0, SPDRP_DEVICEDESC, REG_SZ, {u"Marvik Labs HID Test Board"}},
       {0, SPDRP_MFG, REG_SZ, {u"(Standard system devices)"}},
       {0, SPDRP_LOCATION_INFORMATION, REG_SZ, {u"usb-0000:00:14.0-1/input0"}},
       {0, SPDRP_ENUMERATOR_NAME, REG_SZ, {u"HID"}},
       {0, SPDRP_SERVICE, REG_SZ, {u"HidUsb"}},
-      {1, SPDRP_HARDWAREID, REG_MULTI_SZ, {u"HID\\VID_054C&PID_09CC&REV_0000", u"HID\\VID_054C&PID_09CC"}},
+      {1, SPDRP_HARDWAREID, REG_MULTI_SZ,
+       {u"HID\\VID_054C&PID_09CC&REV_0000", u"HID\\VID_054C&PID_09CC", u"HID\\VID_054C&UP:FF00_U:0001"}},
       {1, SPDRP_DEVICEDESC, REG_SZ, {u"Wireless Controller"}},
       {1, SPDRP_SERVICE, REG_SZ, {u"HidBth"}},
   };
@@ -103,6 +105,61 @@ TEST_F(EnumerationTest, PresentNodesWithParsableDescriptorsAreInterfaces) {
   // No HID_PHYS: no location; never a friendly name.
   EXPECT_EQ(Read(set, found[1].devInfo, SPDRP_LOCATION_INFORMATION).error, DWORD(ERROR_INVALID_DATA));
   EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_FRIENDLYNAME).error, DWORD(ERROR_INVALID_DATA));
+  SetupDiDestroyDeviceInfoList(set);
+}
+
+// A composite USB device: interface 0 with one collection, interface 1 with two. Each collection is
+// a device node of its own, named with its interface and collection as the system names them.
+TEST_F(EnumerationTest, CompositeUsbDeviceNamesCarryInterfaceAndCollection) {
+  const std::vector<uint8_t> keyboardAndConsumer = {
+      0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x85, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00,
+      0x25, 0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0xC0,
+      0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x02, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+      0x95, 0x01, 0x09, 0xE9, 0x81, 0x02, 0xC0};
+  FakeHid vendor;
+  vendor.Usb->BcdDevice = "0102";
+  vendor.Usb->Port = 7;
+  vendor.Usb->Interfaces = 2;
+  FakeHid keys = vendor;
+  keys.Number = 1;
+  keys.Usb->Interface = 1;
+  keys.Descriptor = keyboardAndConsumer;
+  FakeHid single;  // one interface: no interface part
+  single.Number = 2;
+  for (const auto& hid : {vendor, keys, single}) tree.Add(hid);
+
+  HDEVINFO set = INVALID_HANDLE_VALUE;
+  auto found = Enumerate(&set);
+  ASSERT_EQ(found.size(), 4u);
+  const char16_t* prefixes[] = {u"\\\\?\\hid#vid_04d8&pid_fe12&mi_00#7&", u"\\\\?\\hid#vid_04d8&pid_fe12&mi_01&col01#7&",
+                                u"\\\\?\\hid#vid_04d8&pid_fe12&mi_01&col02#7&", u"\\\\?\\hid#vid_04d8&pid_fe12#7&"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(found[i].path.starts_with(prefixes[i])) << i;
+  EXPECT_TRUE(found[1].path.ends_with(u"&0&0000" + std::u16string(kGuidSuffix)));
+  EXPECT_TRUE(found[2].path.ends_with(u"&0&0001" + std::u16string(kGuidSuffix)));
+  EXPECT_NE(found[1].devInfo.DevInst, found[2].devInfo.DevInst);
+
+  struct Case {
+    size_t device;
+    DWORD code;
+    std::vector<std::u16string> texts;
+  };
+  const Case cases[] = {
+      {0, SPDRP_HARDWAREID,
+       {u"HID\\VID_04D8&PID_FE12&REV_0102&MI_00", u"HID\\VID_04D8&PID_FE12&MI_00", u"HID\\VID_04D8&UP:FF00_U:0001"}},
+      {1, SPDRP_HARDWAREID,
+       {u"HID\\VID_04D8&PID_FE12&REV_0102&MI_01&Col01", u"HID\\VID_04D8&PID_FE12&MI_01&Col01",
+        u"HID\\VID_04D8&UP:0001_U:0006"}},
+      {1, SPDRP_COMPATIBLEIDS, {u"HID_DEVICE_SYSTEM_KEYBOARD", u"HID_DEVICE_UP:0001_U:0006", u"HID_DEVICE"}},
+      {2, SPDRP_HARDWAREID,
+       {u"HID\\VID_04D8&PID_FE12&REV_0102&MI_01&Col02", u"HID\\VID_04D8&PID_FE12&MI_01&Col02",
+        u"HID\\VID_04D8&UP:000C_U:0001"}},
+      {3, SPDRP_HARDWAREID,
+       {u"HID\\VID_04D8&PID_FE12&REV_0100", u"HID\\VID_04D8&PID_FE12", u"HID\\VID_04D8&UP:FF00_U:0001"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "device " << c.device << " property " << c.code);
+    EXPECT_EQ(Read(set, found[c.device].devInfo, c.code).texts, c.texts);
+  }
   SetupDiDestroyDeviceInfoList(set);
 }
 

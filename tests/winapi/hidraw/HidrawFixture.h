@@ -52,6 +52,11 @@ inline constexpr uint16_t kReportIdInputLength = 5;
 struct UsbParent {
   std::optional<std::string> Manufacturer, Product, Serial;
   std::string BcdDevice = "0100";
+  // The USB port (0: the hidraw number + 1, a device of its own), the interface the HID device is
+  // on, and how many the USB device has (more than one: a composite device).
+  uint32_t Port = 0;
+  uint8_t Interface = 0;
+  uint32_t Interfaces = 1;
 };
 
 struct FakeHid {
@@ -89,9 +94,10 @@ public:
   // Lays the device out and makes its node (a FIFO); again after Remove, it comes back.
   void Add(const FakeHid& hid) {
     const std::string n = std::to_string(hid.Number);
-    // Each device on a port of its own, so their USB interfaces differ.
-    const fs::path usb = Sys() / "devices" / "pci0000:00" / "usb1" / ("1-" + std::to_string(hid.Number + 1));
-    const fs::path parent = hid.Usb ? usb / ("1-" + std::to_string(hid.Number + 1) + ":1.0")
+    // Each device on a port of its own unless told otherwise, so their USB interfaces differ.
+    const std::string port = std::to_string(hid.Usb && hid.Usb->Port ? hid.Usb->Port : hid.Number + 1);
+    const fs::path usb = Sys() / "devices" / "pci0000:00" / "usb1" / ("1-" + port);
+    const fs::path parent = hid.Usb ? usb / ("1-" + port + ":1." + std::to_string(hid.Usb->Interface))
                                     : Sys() / "devices" / "virtual" / "misc" / ("bt" + n);
     const fs::path hidDir = parent / (hid.HidId.substr(0, 4) + ":" + hid.HidId.substr(9, 4) + ":" +
                                       hid.HidId.substr(18, 4) + "." + SequenceText(hid));
@@ -103,6 +109,11 @@ public:
       if (hid.Usb->Product) Write(usb / "product", *hid.Usb->Product + "\n");
       if (hid.Usb->Serial) Write(usb / "serial", *hid.Usb->Serial + "\n");
       Write(usb / "bcdDevice", hid.Usb->BcdDevice + "\n");
+      Write(usb / "bNumInterfaces", " " + std::to_string(hid.Usb->Interfaces) + "\n");
+      char number[8];
+      std::snprintf(number, sizeof number, "%02x\n", hid.Usb->Interface);
+      fs::create_directories(parent);
+      Write(parent / "bInterfaceNumber", number);
     }
     Write(hidDir / "uevent", "DRIVER=hid-generic\nHID_ID=" + hid.HidId + "\nHID_NAME=" + hid.Name +
                                  "\nHID_PHYS=" + hid.Phys + "\nHID_UNIQ=" + hid.Uniq + "\nMODALIAS=hid:x\n");

@@ -98,6 +98,31 @@ TEST_F(SetupDiTest, EnumeratesPresentInterfacesWithPathsAndSharedDevInst) {
             u"\\\\?\\hid#vid_04d8&pid_fe12&col02#7&aaaa&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
 }
 
+// A device plugged whole: every top-level collection a node of its own, named as the system names the
+// collections of one interface of a composite USB device; a single-collection device on a single
+// interface has neither part.
+TEST_F(SetupDiTest, WholeDeviceGivesEachCollectionItsOwnNodeWithInterfaceAndCollectionParts) {
+  sim::DeviceSpec composite = WatchedDevice();
+  composite.ReportDescriptor = kTwoCollectionDescriptor;
+  composite.InterfaceNumber = 1;
+  const std::vector<sim::DeviceId> ids = bus.PlugDevice(composite);
+  const std::vector<sim::DeviceId> plain = bus.PlugDevice(WatchedDevice());
+  ASSERT_EQ(ids.size(), 2u);
+  ASSERT_EQ(plain.size(), 1u);
+
+  InfoSet set;
+  ASSERT_EQ(set.Count(), 3u);
+  const std::u16string paths[] = {set.Detail(0).path, set.Detail(1).path, set.Detail(2).path};
+  EXPECT_EQ(paths[0].find(u"\\\\?\\hid#vid_04d8&pid_fe12&mi_01&col01#7&"), 0u);
+  EXPECT_EQ(paths[1].find(u"\\\\?\\hid#vid_04d8&pid_fe12&mi_01&col02#7&"), 0u);
+  EXPECT_EQ(paths[2].find(u"\\\\?\\hid#vid_04d8&pid_fe12#7&"), 0u);
+  // One device: one instance hash, the collection's index last.
+  EXPECT_EQ(paths[0].substr(paths[0].find(u"#7&"), 12), paths[1].substr(paths[1].find(u"#7&"), 12));
+  EXPECT_NE(paths[0].find(u"&0&0000#"), std::u16string::npos);
+  EXPECT_NE(paths[1].find(u"&0&0001#"), std::u16string::npos);
+  EXPECT_NE(bus.DevInst(ids[0]), bus.DevInst(ids[1]));
+}
+
 TEST_F(SetupDiTest, SetIsASnapshotOfItsMoment) {
   const sim::DeviceId a = bus.Plug(WatchedDevice());
   InfoSet set;
@@ -224,6 +249,7 @@ TEST_F(PropertyTest, DefaultsAreTypedAsTheSystemStoresThem) {
   };
   std::vector<uint8_t> hardwareIds = Units(u"HID\\VID_04D8&PID_FE12&REV_0100");
   for (uint8_t b : Units(u"HID\\VID_04D8&PID_FE12")) hardwareIds.push_back(b);
+  for (uint8_t b : Units(u"HID\\VID_04D8&UP:FF00_U:0001")) hardwareIds.push_back(b);
   hardwareIds.insert(hardwareIds.end(), {0, 0});
   const Case cases[] = {
       {SPDRP_CLASS, REG_SZ, Units(u"HIDClass")},
