@@ -76,6 +76,8 @@ std::u16string PathParts(const std::u16string& Path) {
   return Path.substr(Start, End - Start);
 }
 
+std::string Narrow(const std::u16string& Text) { return {Text.begin(), Text.end()}; }
+
 // The kernel's hidraw add and remove events, with the time each came, from the uevent netlink socket.
 class KernelEvents {
 public:
@@ -128,6 +130,22 @@ private:
   std::thread FThread;
 };
 
+// What the controller shows of one interface of the composite gadget.
+struct TInterface {
+  std::u16string Parts;  // of the path: "&mi_00", "&mi_01&col01"...
+  USAGE UsagePage, Usage;
+  uint16_t InputBytes, OutputBytes, FeatureBytes;
+  std::u16string HardwareId0, HardwareId1;
+  bool operator==(const TInterface&) const = default;
+};
+
+void PrintTo(const TInterface& I, std::ostream* Out) {
+  char Text[128];
+  std::snprintf(Text, sizeof Text, " %04X:%04X in %u out %u feature %u ", I.UsagePage, I.Usage, I.InputBytes,
+                I.OutputBytes, I.FeatureBytes);
+  *Out << "{" << Narrow(I.Parts) << Text << Narrow(I.HardwareId0) << " " << Narrow(I.HardwareId1) << "}";
+}
+
 class UsbTest : public VmTest {
 protected:
   void SetUp() override {
@@ -158,6 +176,40 @@ protected:
 
   std::unique_ptr<usb_test::Gadget> Gadget;
 };
+
+// One interface per top-level collection of each USB interface, with the system's path and ID parts:
+// &mi_NN for the interface of a composite device, then &colNN where the interface has several
+// collections; each with the caps of its own collection and the USB device's identity and strings.
+TEST_F(UsbTest, CompositeGadgetInterfacesWithTheirPathsIdsAndCaps) {
+  MakeController();
+  const std::vector<THidDevice*> Found = WaitForInterfaces();
+  ASSERT_EQ(Found.size(), 3u);
+  std::vector<TInterface> Seen;
+  for (THidDevice* Dev : Found) {
+    ASSERT_TRUE(Dev->CheckOut());
+    EXPECT_EQ(Dev->Attributes().VersionNumber, kRelease);
+    EXPECT_EQ(Dev->VendorName(), u"Marvik Labs");
+    EXPECT_EQ(Dev->ProductName(), u"USB Test Board");
+    EXPECT_EQ(Dev->SerialNumber(), u"SN-USB-42");
+    const HIDP_CAPS Caps = Dev->Caps();
+    const THidPnPInfo& Info = *Dev->PnPInfo();
+    const std::vector<std::u16string> HardwareIds = Items(Info.HardwareID());
+    Seen.push_back({PathParts(Info.DevicePath()), Caps.UsagePage, Caps.Usage, Caps.InputReportByteLength,
+                    Caps.OutputReportByteLength, Caps.FeatureReportByteLength,
+                    HardwareIds.size() > 0 ? HardwareIds[0] : u"", HardwareIds.size() > 1 ? HardwareIds[1] : u""});
+    EXPECT_EQ(Info.DevicePath().rfind(u"\\\\?\\hid#vid_04d8&pid_fe12&", 0), 0u) << Narrow(Info.DevicePath());
+    Ctl->CheckIn(Dev);
+  }
+  std::sort(Seen.begin(), Seen.end(), [](const TInterface& A, const TInterface& B) { return A.Parts < B.Parts; });
+  EXPECT_EQ(Seen, (std::vector<TInterface>{
+                      {u"&mi_00", 0xFF00, 0x0001, 65, 65, 65, u"HID\\VID_04D8&PID_FE12&REV_0102&MI_00",
+                       u"HID\\VID_04D8&PID_FE12&MI_00"},
+                      {u"&mi_01&col01", 0x0001, 0x0006, 8, 2, 0, u"HID\\VID_04D8&PID_FE12&REV_0102&MI_01&Col01",
+                       u"HID\\VID_04D8&PID_FE12&MI_01&Col01"},
+                      {u"&mi_01&col02", 0x000C, 0x0001, 3, 0, 0, u"HID\\VID_04D8&PID_FE12&REV_0102&MI_01&Col02",
+                       u"HID\\VID_04D8&PID_FE12&MI_01&Col02"},
+                  }));
+}
 
 // The language list is the device's string descriptor 0, read through usbfs: both languages, in the
 // device's order; the strings are the first language's.
@@ -405,6 +457,29 @@ TEST(UsbList, QemusKeyboardAndTabletWithTheirStrings) {
   EXPECT_NE(Keyboard[0].find("\"input_report_length\": 9, \"output_report_length\": 2,"), std::string::npos)
       << Keyboard[0];
   EXPECT_NE(Tablet[0].find("\"usage_page\": 1, \"usage\": 2,"), std::string::npos) << Tablet[0];
+}
+
+// The composite gadget as list shows it: three entries, the strings of the USB device on each.
+TEST(UsbList, TheCompositeGadgetsInterfaces) {
+  usb_test::Gadget Gadget(CompositeSpec());
+  int Code = -1;
+  std::string Json;
+  for (auto Deadline = Clock::now() + 20s; Clock::now() < Deadline;) {
+    Json = Tester("list --json", Code);
+    if (Entries(Json, {"\"vendor_id\": 1240, \"product_id\": 65042,"}).size() >= 3) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_EQ(Code, 0);
+  const std::vector<std::string> Found = Entries(
+      Json, {"\"vendor_id\": 1240, \"product_id\": 65042, \"release\": 258,", "\"product\": \"USB Test Board\"",
+             "\"manufacturer\": \"Marvik Labs\"", "\"serial\": \"SN-USB-42\""});
+  ASSERT_EQ(Found.size(), 3u) << Json;
+  const std::vector<std::pair<std::string, std::string>> Expected = {
+      {"hid#vid_04d8&pid_fe12&mi_00#", "\"usage_page\": 65280, \"usage\": 1,"},
+      {"hid#vid_04d8&pid_fe12&mi_01&col01#", "\"usage_page\": 1, \"usage\": 6,"},
+      {"hid#vid_04d8&pid_fe12&mi_01&col02#", "\"usage_page\": 12, \"usage\": 1,"}};
+  for (const auto& [Path, Usage] : Expected)
+    EXPECT_EQ(Entries(Json, {Path, Usage}).size(), 1u) << Path << "\n" << Json;
 }
 
 }  // namespace
