@@ -1,11 +1,26 @@
-# Installing marvik-hid-tester where Linux expects it, and its Debian package through CPack:
+# Installing marvik-hid-tester where each system expects it, and its packages through CPack.
+#
+# Linux (component "program"):
 #   bin/marvik-hid-tester                         the program
-#   lib/udev/rules.d/70-marvik-hid-tester.rules   hidraw access for the user at the seat
+#   lib/udev/rules.d/70-marvik-hid-tester.rules   hidraw access for the user at the seat, to devices
+#                                                 that are no input devices (keyboards, mice, ...)
+#   share/marvik-hid-tester/udev/70-marvik-hid-tester-all-devices.rules
+#                                                 the opt-in rule for every hidraw node (not active)
 #   share/applications/marvik-hid-tester.desktop  the desktop entry
+#   share/icons/hicolor/scalable/apps/marvik-hid-tester.svg   its icon
 #   share/man/man1/marvik-hid-tester.1            the manual page
-#   share/doc/marvik-hid-tester/                  the licence and the changelog
-# cmake --install <build> [--prefix /usr]; cpack -G DEB in the build directory makes the package.
-# The Windows build installs the program alone.
+#   share/doc/marvik-hid-tester/                  the licence and the changelog, the HID Usage Tables'
+#                                                 licence
+# cpack -G DEB in the build directory makes two packages: marvik-hid-tester (the program) and
+# libmarvik-hid-dev (the library, its headers, CMake package and pkg-config file: the component
+# "development" of cmake/InstallLibrary.cmake). The program's package applies its udev rule to the
+# present devices when it is installed and removed (packaging/linux/debian).
+#
+# Windows (component "program"), all in one folder:
+#   marvik-hid-tester.exe, marvik-hid-tester.com (the console companion), README.md, LICENSE,
+#   LICENSE.hid-usage-tables, CHANGELOG.md
+# cpack -G ZIP in the build directory makes marvik-hid-tester-<version>-win32.zip (-win64 for the
+# 64-bit build) of these.
 if(NOT TARGET marvik-hid-tester)
   return()
 endif()
@@ -13,19 +28,32 @@ endif()
 include(GNUInstallDirs)
 set(packaging_dir ${MARVIK_SOURCE_ROOT}/packaging/linux)
 
-install(TARGETS marvik-hid-tester RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-if(NOT WIN32)
+if(WIN32)
+  install(TARGETS marvik-hid-tester marvik-hid-tester-console RUNTIME DESTINATION . COMPONENT program)
+  install(FILES ${MARVIK_SOURCE_ROOT}/README.md ${MARVIK_SOURCE_ROOT}/LICENSE ${MARVIK_SOURCE_ROOT}/CHANGELOG.md
+          DESTINATION . COMPONENT program)
+  # The HID Usage Tables built into the program come under their own licence (data/hut/README.md).
+  install(FILES ${MARVIK_SOURCE_ROOT}/data/hut/LICENSE RENAME LICENSE.hid-usage-tables DESTINATION .
+          COMPONENT program)
+else()
+  install(TARGETS marvik-hid-tester RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   # udev reads rules from /usr/lib/udev/rules.d and /usr/local/lib/udev/rules.d: lib, not the
   # architecture's library directory.
   install(FILES ${packaging_dir}/70-marvik-hid-tester.rules DESTINATION lib/udev/rules.d COMPONENT program)
+  install(FILES ${packaging_dir}/70-marvik-hid-tester-all-devices.rules
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/marvik-hid-tester/udev COMPONENT program)
   install(FILES ${packaging_dir}/marvik-hid-tester.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
           COMPONENT program)
+  install(FILES ${packaging_dir}/marvik-hid-tester.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT program)
   install(FILES ${packaging_dir}/marvik-hid-tester.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
   install(FILES ${MARVIK_SOURCE_ROOT}/LICENSE ${MARVIK_SOURCE_ROOT}/CHANGELOG.md
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/marvik-hid-tester COMPONENT program)
   # The HID Usage Tables built into the program come under their own licence (data/hut/README.md).
   install(FILES ${MARVIK_SOURCE_ROOT}/data/hut/LICENSE RENAME LICENSE.hid-usage-tables
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/marvik-hid-tester COMPONENT program)
+  install(FILES ${MARVIK_SOURCE_ROOT}/LICENSE ${MARVIK_SOURCE_ROOT}/CHANGELOG.md
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libmarvik-hid-dev COMPONENT development)
 endif()
 
 set(CPACK_PACKAGE_NAME marvik-hid-tester)
@@ -34,15 +62,38 @@ set(CPACK_PACKAGE_CONTACT "Marvik HID Tester maintainers <hid-tester@marvik.inva
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "USB HID device tester: list, decode, read, send, record and replay")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${MARVIK_SOURCE_ROOT}/LICENSE)
-set(CPACK_COMPONENTS_ALL program)
-set(CPACK_DEB_COMPONENT_INSTALL OFF)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_COMPONENTS_ALL program)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(CPACK_ARCHIVE_PROGRAM_FILE_NAME marvik-hid-tester-${PROJECT_VERSION}-win32)
+  else()
+    set(CPACK_ARCHIVE_PROGRAM_FILE_NAME marvik-hid-tester-${PROJECT_VERSION}-win64)
+  endif()
+  include(CPack)
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_COMPONENTS_ALL program development)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME marvik-hid-tester)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION utils)
 # The names of vendors, products and usages come from the USB ID database.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS usb.ids)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "The Marvik HID Tester lists every HID interface, decodes report descriptors and\nreports with the HID parser services, sends feature and output reports, and records\nand replays devices in the Linux HID tools' format. A udev rule gives the user at\nthe seat access to the hidraw nodes.")
-set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS usb.ids)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_CONTROL_EXTRA ${packaging_dir}/debian/postinst ${packaging_dir}/debian/postrm)
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
+    "The Marvik HID Tester lists every HID interface, decodes report descriptors and\nreports with the HID parser services, sends feature and output reports, and records\nand replays devices in the Linux HID tools' format. A udev rule gives the user at\nthe seat access to the hidraw nodes of devices that are not input devices\n(keyboards, mice and the like are left out; an opt-in rule for every node is\nin /usr/share/marvik-hid-tester/udev).")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmarvik-hid-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "The HID device controller of the Marvik HID Tester as a static C++20 library: hot-plug\ntracking, check-out and check-in of devices, a read thread per device with delivery\non the main thread, the HID report, feature and usage operations on the kernel's\nhidraw nodes, and a simulated HID bus for a program's own tests. With its headers, a\nCMake package (find_package(MarvikHid CONFIG), MarvikHid::MarvikHid) and a pkg-config\nfile (marvik-hid).")
 include(CPack)
