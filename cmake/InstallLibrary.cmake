@@ -131,6 +131,13 @@ endif()
 
 install(TARGETS marvik_hid_library EXPORT MarvikHidTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+# A stripped installation (cmake --install --strip, the packages) takes the debug information out of
+# the archive too, as it does for programs.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP AND NOT \"${CMAKE_STRIP}\" STREQUAL \"\")
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:marvik_hid_library>\")
+  endif()" COMPONENT development)
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/MarvikHid)
 install(EXPORT MarvikHidTargets NAMESPACE MarvikHid:: DESTINATION ${config_dir} COMPONENT development)
 configure_package_config_file(${MARVIK_SOURCE_ROOT}/cmake/MarvikHidConfig.cmake.in
