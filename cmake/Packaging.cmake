@@ -68,6 +68,8 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_COMPONENTS_ALL program)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  # Unpacked, the files are in one folder named as the package.
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_ARCHIVE_PROGRAM_FILE_NAME marvik-hid-tester-${PROJECT_VERSION}-win32)
   else()
