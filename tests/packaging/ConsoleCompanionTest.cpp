@@ -29,7 +29,7 @@ std::string WithoutCarriageReturns(std::string Text) {
 }
 
 // Starts CommandLine with pipes for standard output and error, waits for it and collects both.
-TRun Run(std::wstring CommandLine) {
+TRun RunCaptured(std::wstring CommandLine) {
   SECURITY_ATTRIBUTES Inherit{sizeof Inherit, nullptr, TRUE};
   HANDLE OutRead, OutWrite, ErrRead, ErrWrite;
   EXPECT_TRUE(CreatePipe(&OutRead, &OutWrite, &Inherit, 0));
@@ -71,20 +71,20 @@ TRun Run(std::wstring CommandLine) {
 const std::string VersionLine = "marvik-hid-tester " MARVIK_VERSION "\n";
 
 TEST(ConsoleCompanion, PassesTheProgramsOutputAndExitCode) {
-  const TRun Version = Run(L"marvik-hid-tester.com --version");
+  const TRun Version = RunCaptured(L"marvik-hid-tester.com --version");
   EXPECT_EQ(Version.ExitCode, 0u);
   EXPECT_EQ(Version.Out, VersionLine);
   EXPECT_EQ(Version.Err, "");
 
   // An argument the program cannot use: its message on standard error, exit code 2.
-  const TRun Bad = Run(L"marvik-hid-tester.com --no-such-option");
+  const TRun Bad = RunCaptured(L"marvik-hid-tester.com --no-such-option");
   EXPECT_EQ(Bad.ExitCode, 2u);
   EXPECT_EQ(Bad.Out, "");
   EXPECT_NE(Bad.Err.find("--no-such-option"), std::string::npos) << Bad.Err;
 
   // The arguments arrive as given, quoted ones included: --simulate is refused by the Windows build
   // with exit code 2, after everything else was taken.
-  const TRun Quoted = Run(L"marvik-hid-tester.com descriptor --file \"no such file.txt\"");
+  const TRun Quoted = RunCaptured(L"marvik-hid-tester.com descriptor --file \"no such file.txt\"");
   EXPECT_NE(Quoted.ExitCode, 0u);
   EXPECT_NE(Quoted.Err.find("no such file.txt"), std::string::npos) << Quoted.Err;
 }
@@ -92,11 +92,11 @@ TEST(ConsoleCompanion, PassesTheProgramsOutputAndExitCode) {
 TEST(ConsoleCompanion, CmdRunsTheCompanionAndWaitsForIt) {
   // cmd.exe finds NAME.com before NAME.exe; the next command runs only after the program ended, so
   // its output follows the program's.
-  const TRun Shell = Run(L"cmd.exe /c \"marvik-hid-tester --version & echo after\"");
+  const TRun Shell = RunCaptured(L"cmd.exe /c \"marvik-hid-tester --version & echo after\"");
   EXPECT_EQ(Shell.ExitCode, 0u);
   EXPECT_EQ(Shell.Out, VersionLine + "after\n");
 
-  const TRun Failing = Run(L"cmd.exe /c marvik-hid-tester --no-such-option");
+  const TRun Failing = RunCaptured(L"cmd.exe /c marvik-hid-tester --no-such-option");
   EXPECT_EQ(Failing.ExitCode, 2u);
   EXPECT_NE(Failing.Err.find("--no-such-option"), std::string::npos) << Failing.Err;
 }
@@ -104,7 +104,7 @@ TEST(ConsoleCompanion, CmdRunsTheCompanionAndWaitsForIt) {
 TEST(ConsoleCompanion, SaysWhenTheProgramIsMissing) {
   // A copy of the companion under another name has no program beside it.
   ASSERT_TRUE(CopyFileW(L"marvik-hid-tester.com", L"companion-without-program.com", FALSE));
-  const TRun Alone = Run(L"companion-without-program.com --version");
+  const TRun Alone = RunCaptured(L"companion-without-program.com --version");
   DeleteFileW(L"companion-without-program.com");
   EXPECT_EQ(Alone.ExitCode, 1u);
   EXPECT_EQ(Alone.Out, "");
