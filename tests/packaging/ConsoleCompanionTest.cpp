@@ -70,7 +70,21 @@ TRun RunCaptured(std::wstring CommandLine) {
 
 const std::string VersionLine = "marvik-hid-tester " MARVIK_VERSION "\n";
 
-TEST(ConsoleCompanion, PassesTheProgramsOutputAndExitCode) {
+// Every case runs in the program's directory (this test's own), as a user in a shell there would:
+// ctest starts it elsewhere.
+class ConsoleCompanion : public testing::Test {
+protected:
+  void SetUp() override {
+    wchar_t Path[MAX_PATH];
+    const DWORD Length = GetModuleFileNameW(nullptr, Path, MAX_PATH);
+    ASSERT_GT(Length, 0u);
+    std::wstring Directory(Path, Length);
+    Directory.resize(Directory.find_last_of(L"\\/"));
+    ASSERT_TRUE(SetCurrentDirectoryW(Directory.c_str()));
+  }
+};
+
+TEST_F(ConsoleCompanion, PassesTheProgramsOutputAndExitCode) {
   const TRun Version = RunCaptured(L"marvik-hid-tester.com --version");
   EXPECT_EQ(Version.ExitCode, 0u);
   EXPECT_EQ(Version.Out, VersionLine);
@@ -89,7 +103,7 @@ TEST(ConsoleCompanion, PassesTheProgramsOutputAndExitCode) {
   EXPECT_NE(Quoted.Err.find("no such file.txt"), std::string::npos) << Quoted.Err;
 }
 
-TEST(ConsoleCompanion, CmdRunsTheCompanionAndWaitsForIt) {
+TEST_F(ConsoleCompanion, CmdRunsTheCompanionAndWaitsForIt) {
   // cmd.exe finds NAME.com before NAME.exe; the next command runs only after the program ended, so
   // its output follows the program's.
   const TRun Shell = RunCaptured(L"cmd.exe /c \"marvik-hid-tester --version & echo after\"");
@@ -101,7 +115,7 @@ TEST(ConsoleCompanion, CmdRunsTheCompanionAndWaitsForIt) {
   EXPECT_NE(Failing.Err.find("--no-such-option"), std::string::npos) << Failing.Err;
 }
 
-TEST(ConsoleCompanion, SaysWhenTheProgramIsMissing) {
+TEST_F(ConsoleCompanion, SaysWhenTheProgramIsMissing) {
   // A copy of the companion under another name has no program beside it.
   ASSERT_TRUE(CopyFileW(L"marvik-hid-tester.com", L"companion-without-program.com", FALSE));
   const TRun Alone = RunCaptured(L"companion-without-program.com --version");
