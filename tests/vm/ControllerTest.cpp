@@ -93,12 +93,13 @@ TEST_P(Identity, EqualsWhatTheDeviceWasCreatedWith) {
   EXPECT_EQ(Info.Characteristics(), u"0x00000100");
   EXPECT_EQ(Info.Driver().rfind(kHidClassGuid + u"\\", 0), 0u) << "the driver key lies under the class";
   const std::vector<std::u16string> HardwareIds = Items(Info.HardwareID());
-  ASSERT_EQ(HardwareIds.size(), 2u);
+  const std::u16string Usages = u"UP:" + Hex4(Case.UsagePage) + u"_U:" + Hex4(Case.Usage);
+  ASSERT_EQ(HardwareIds.size(), 3u);
   EXPECT_EQ(HardwareIds[0].rfind(u"HID\\" + Ids + u"&REV_", 0), 0u) << "the revision first";
   EXPECT_EQ(HardwareIds[1], u"HID\\" + Ids);
+  EXPECT_EQ(HardwareIds[2], u"HID\\" + Ids.substr(0, 8) + u"&" + Usages);
   EXPECT_EQ(Items(Info.CompatibleIDs()),
-            (std::vector<std::u16string>{u"HID_DEVICE_UP:" + Hex4(Case.UsagePage) + u"_U:" + Hex4(Case.Usage),
-                                         u"HID_DEVICE"}));
+            (std::vector<std::u16string>{u"HID_DEVICE_" + Usages, u"HID_DEVICE"}));
   Ctl->CheckIn(Dev);
 }
 
