@@ -98,6 +98,13 @@ std::size_t TCliSession::AddOnDeviceChange(std::function<void()> Handler) {
 
 void TCliSession::RemoveOnDeviceChange(std::size_t Key) { FOnDeviceChange.erase(Key); }
 
+std::size_t TCliSession::AddOnLoop(std::function<void()> Handler) {
+  FOnLoop.emplace(FNextHandlerKey, std::move(Handler));
+  return FNextHandlerKey++;
+}
+
+void TCliSession::RemoveOnLoop(std::size_t Key) { FOnLoop.erase(Key); }
+
 TCliSession::~TCliSession() {
   for (THidDevice* Device : FCheckedOut) FController->CheckIn(Device);
   FController.reset();
@@ -167,6 +174,13 @@ bool TCliSession::Run(std::optional<int> Seconds, const std::function<bool()>& D
   while (!Stop && !(Done && Done())) {
     CheckSynchronize(LoopSliceMs);
     DispatchMessages();
+    // A handler may remove handlers: the ones present now are called, if still there.
+    std::vector<std::size_t> Keys;
+    for (const auto& Entry : FOnLoop) Keys.push_back(Entry.first);
+    for (const std::size_t Key : Keys) {
+      const auto Handler = FOnLoop.find(Key);
+      if (Handler != FOnLoop.end()) Handler->second();
+    }
   }
   Interrupt.Cancel();
   Watcher.join();

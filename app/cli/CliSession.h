@@ -92,6 +92,9 @@ public:
   // Handlers called on the main thread after each scan that found a change; the key removes one.
   std::size_t AddOnDeviceChange(std::function<void()> Handler);
   void RemoveOnDeviceChange(std::size_t Key);
+  // Handlers called on the main thread at every round of Run's loop (at least every loop slice).
+  std::size_t AddOnLoop(std::function<void()> Handler);
+  void RemoveOnLoop(std::size_t Key);
 
 private:
   void PlayRecording(const TCliCommand& Command);
@@ -106,6 +109,7 @@ private:
   std::vector<TReplayedDevice> FReplayed;
   std::vector<std::string> FReplayNotices;  // the recording's own, from reading it
   std::map<std::size_t, std::function<void()>> FOnDeviceChange;
+  std::map<std::size_t, std::function<void()>> FOnLoop;
   std::size_t FNextHandlerKey = 0;
 };
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-// "12.345678": seconds since Start.
-std::string Stamp(std::chrono::steady_clock::time_point Start) {
-  const auto Micro = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Start).count();
+// "12.345678": seconds from Start to At.
+std::string Stamp(std::chrono::steady_clock::time_point Start, std::chrono::steady_clock::time_point At) {
+  const auto Micro = std::chrono::duration_cast<std::chrono::microseconds>(At - Start).count();
   char Text[32];
   std::snprintf(Text, sizeof Text, "%lld.%06lld", static_cast<long long>(Micro / 1'000'000), static_cast<long long>(Micro % 1'000'000));
   return Text;
@@ -28,15 +28,16 @@ int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, st
   const auto OnAttach = [&](THidDevice& Device) {
     if (Command.Decode) Decoders[&Device] = std::make_unique<TReportDecoder>(Device, HidP_Input);
   };
-  const auto OnReport = [&](THidDevice& Device, std::span<const uint8_t> Report) {
+  // The reports come straight from the device's files, each with the time it was read, in batches;
+  // the output is flushed once a batch.
+  const auto OnReport = [&](THidDevice& Device, std::span<const uint8_t> Report, std::chrono::steady_clock::time_point ReadAt) {
     if (Command.Count && Count >= *Command.Count) return;
     ++Count;
-    std::string Text = Stamp(Start) + "  " + HexBytes(Report) + "\n";
+    std::string Text = Stamp(Start, ReadAt) + "  " + HexBytes(Report) + "\n";
     const auto Decoder = Decoders.find(&Device);
     if (Decoder != Decoders.end())
       for (const std::string& Line : Decoder->second->Decode(Report)) Text += "    " + Line + "\n";
     std::fputs(Text.c_str(), Out);
-    std::fflush(Out);
   };
   TReportStream Stream(Session, Command.Device, ScopeOf(Command.Device), Notes, OnReport, OnAttach);
   std::string Until = Command.Count ? " for " + std::to_string(*Command.Count) + " reports" : std::string();
@@ -44,6 +45,11 @@ int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, st
   Until += Until.empty() ? " until Ctrl-C" : " (Ctrl-C ends it sooner)";
   std::fprintf(Notes, "marvik-hid-tester: reading %s%s\n", Command.Device.Text.c_str(), Until.c_str());
   std::fflush(Notes);
-  Session.Run(Command.Seconds, [&] { return Command.Count && Count >= *Command.Count; });
+  Session.Run(Command.Seconds, [&] {
+    std::fflush(Out);
+    return Command.Count && Count >= *Command.Count;
+  });
+  Stream.Finish();
+  std::fflush(Out);
   return 0;
 }

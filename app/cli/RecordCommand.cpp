@@ -1,4 +1,5 @@
 // app/cli/RecordCommand.cpp - record: the descriptor and the input reports into a recording file.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -36,9 +37,13 @@ public:
   TRecordingFile& operator=(const TRecordingFile&) = delete;
 
   // A write after Close is a fault of the program, not of the disk: it must not reach a freed FILE.
+  // The text is buffered; Flush (at least once a loop round) and Close hand it to the system.
   void Write(const std::string& Text) {
     if (!FFile) throw std::logic_error("a write to the closed recording " + FName);
-    if (std::fputs(Text.c_str(), FFile) < 0 || std::fflush(FFile) != 0) Fail();
+    if (std::fputs(Text.c_str(), FFile) < 0) Fail();
+  }
+  void Flush() {
+    if (FFile && std::fflush(FFile) != 0) Fail();
   }
   void Close() {
     std::FILE* const File = std::exchange(FFile, nullptr);
@@ -99,13 +104,15 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
                           Utf16ToUtf8(Device.PnPInfo()->DevicePath()) + ")";
     if (Origin.Rebuilt) Comment += "; descriptor rebuilt from the HidP capabilities";
     File->Write(RecordingHeaderText(Header, Comment));
+    File->Flush();
     Start = std::chrono::steady_clock::now();
   };
-  const auto OnReport = [&](THidDevice&, std::span<const uint8_t> Report) {
+  // The reports come straight from the device's files, each with the time it was read.
+  const auto OnReport = [&](THidDevice&, std::span<const uint8_t> Report, std::chrono::steady_clock::time_point ReadAt) {
     if (!WriteError.empty()) return;
     TRecordedReport Recorded;
     Recorded.Microseconds = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Start).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(std::max(ReadAt, Start) - Start).count());
     // A device without report IDs has none in the recording; the read gives it the 0 byte first.
     const std::span<const uint8_t> Bytes = UsesReportIds ? Report : Report.subspan(1);
     Recorded.Bytes.assign(Bytes.begin(), Bytes.end());
@@ -124,12 +131,30 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
   std::fprintf(Notes, "marvik-hid-tester: recording %s to %s%s\n", Command.Device.Text.c_str(), Command.File.c_str(),
                Command.Seconds ? (" for " + std::to_string(*Command.Seconds) + " s (Ctrl-C ends it sooner)").c_str() : " until Ctrl-C");
   Progress.Update(0, true);
-  Session.Run(Command.Seconds, [&] { return !WriteError.empty(); });
+  const auto Flush = [&] {
+    if (!WriteError.empty()) return;
+    try {
+      File->Flush();
+    } catch (const ECliError& E) {
+      WriteError = E.what();
+    }
+  };
+  Session.Run(Command.Seconds, [&] {
+    Flush();
+    return !WriteError.empty();
+  });
+  // Every report read before the end is written.
+  Stream->Finish();
+  Flush();
+  const uint64_t Dropped = Stream->Dropped();
   Stream.reset();
   Progress.Update(Count, true);
   std::fputs("\n", Notes);
   if (!WriteError.empty()) throw ECliError(WriteError);
   File->Close();
   std::fprintf(Notes, "marvik-hid-tester: %llu reports recorded to %s\n", static_cast<unsigned long long>(Count), Command.File.c_str());
-  return 0;
+  if (Dropped == 0) return 0;
+  std::fprintf(Notes, "marvik-hid-tester: %llu reports read were dropped and are not in the recording\n",
+               static_cast<unsigned long long>(Dropped));
+  return 1;
 }

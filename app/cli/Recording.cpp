@@ -14,15 +14,10 @@ namespace {
 // hidraw reports.
 constexpr std::size_t MaxBytes = 4096;
 
-std::string HexByte(uint8_t Byte) {
-  char Text[4];
-  std::snprintf(Text, sizeof Text, "%02x", Byte);
-  return Text;
-}
-
+// Written for every report a recorder takes: no formatting call per byte.
 std::string ByteList(std::span<const uint8_t> Bytes) {
   std::string Text = std::to_string(Bytes.size());
-  for (const uint8_t Byte : Bytes) Text += " " + HexByte(Byte);
+  if (!Bytes.empty()) Text += " " + HexBytes(Bytes);
   return Text;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/cli/TextFormat.h"
+#include "rtl/Utf16.h"
 
 TStreamScope ScopeOf(const TDeviceSelector& Selector) {
   const bool NamesDevice = Selector.Path.empty() && Selector.VendorID && !Selector.UsagePage;
@@ -19,8 +20,27 @@ TReportStream::TReportStream(TCliSession& Session, const TDeviceSelector& Select
   FDeviceChangeKey = FSession.AddOnDeviceChange([this] { DeviceChange(); });
 }
 
+TReportStream::TReportStream(TCliSession& Session, const TDeviceSelector& Selector, TStreamScope Scope,
+                             std::FILE* Notes, TTimedReportHandler OnReport, TAttachHandler OnAttach)
+    : FSession(Session), FSelector(Selector), FScope(Scope), FNotes(Notes), FOnTimedReport(std::move(OnReport)),
+      FOnAttach(std::move(OnAttach)) {
+  Attach(FSession.CheckOutDevice(FSelector, FScope == TStreamScope::Device));
+  FDeviceChangeKey = FSession.AddOnDeviceChange([this] { DeviceChange(); });
+  FLoopKey = FSession.AddOnLoop([this] { Deliver(); });
+}
+
 TReportStream::~TReportStream() {
+  if (FOnTimedReport) FSession.RemoveOnLoop(FLoopKey);
   FSession.RemoveOnDeviceChange(FDeviceChangeKey);
+  CheckInAll();
+}
+
+void TReportStream::Finish() {
+  FFinished = true;
+  if (FReader) {
+    FReader->Stop();
+    Deliver();
+  }
   CheckInAll();
 }
 
@@ -35,23 +55,64 @@ void TReportStream::Attach(const TCliSession::TCheckedOutDevice& Taken) {
   try {
     for (THidDevice* Device : FInterfaces) {
       if (FOnAttach) FOnAttach(*Device);
-      Device->SetOnData(MakeEvent<&TReportStream::Data>(this));
+      if (!FOnTimedReport) Device->SetOnData(MakeEvent<&TReportStream::Data>(this));
     }
+    if (FOnTimedReport) StartReader();
   } catch (...) {
     CheckInAll();
     throw;
   }
 }
 
+// Interfaces without input reports are not read.
+void TReportStream::StartReader() {
+  std::vector<TDirectReader::TInterface> Files;
+  FReaderInterfaces.clear();
+  for (std::size_t I = 0; I < FInterfaces.size(); ++I) {
+    const std::size_t Length = FInterfaces[I]->Caps().InputReportByteLength;
+    if (Length == 0) continue;
+    Files.push_back({FInterfaces[I]->PnPInfo()->DevicePath(), Length});
+    FReaderInterfaces.push_back(I);
+  }
+  try {
+    FReader = std::make_unique<TDirectReader>(Files);
+  } catch (const std::runtime_error& E) {
+    throw ECliError("cannot read " + FSelector.Text + ": " + E.what());
+  }
+}
+
+// The reports in the order read, after the notes of what went wrong meanwhile.
+void TReportStream::Deliver() {
+  if (!FReader) return;
+  FReader->Take(FBatch);
+  for (const std::string& Error : FBatch.Errors)
+    std::fprintf(FNotes, "marvik-hid-tester: %s\n", TerminalText(Error).c_str());
+  if (FBatch.Dropped > 0) {
+    FDropped += FBatch.Dropped;
+    std::fprintf(FNotes, "marvik-hid-tester: %llu reports read from %s were dropped: the output did not keep up\n",
+                 static_cast<unsigned long long>(FBatch.Dropped), FSelector.Text.c_str());
+  }
+  if (!FBatch.Errors.empty() || FBatch.Dropped > 0) std::fflush(FNotes);
+  for (const TDirectReader::TReport& Report : FBatch.Reports)
+    FOnTimedReport(*FInterfaces[FReaderInterfaces[Report.Interface]], Report.Bytes, Report.At);
+}
+
 void TReportStream::CheckInAll() {
+  FReader.reset();
   for (THidDevice*& Device : FInterfaces) FSession.CheckIn(Device);
   FInterfaces.clear();
 }
 
 void TReportStream::DeviceChange() {
+  if (FFinished) return;
   const bool Unplugged = std::any_of(FInterfaces.begin(), FInterfaces.end(),
                                      [](const THidDevice* Device) { return !Device->IsPluggedIn(); });
   if (Unplugged) {
+    // What was read before the device went comes first.
+    if (FReader) {
+      FReader->Stop();
+      Deliver();
+    }
     std::fprintf(FNotes, "marvik-hid-tester: %s was unplugged; waiting for it to come back (Ctrl-C ends)\n",
                  FSelector.Text.c_str());
     std::fflush(FNotes);

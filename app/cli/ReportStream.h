@@ -8,15 +8,24 @@
 // device goes away the stream says so on Notes and waits; when a device that the selector names comes
 // (back), the stream checks it out and goes on. OnAttach runs for every interface at every check-out,
 // the first included.
+//
+// Reports come one of two ways. With a TReportHandler through the controller: each device's read
+// thread hands every report to the main thread and waits for it. With a TTimedReportHandler straight
+// from the device files: a TDirectReader reads every interface on a thread of its own, and the
+// session's loop hands its reports over in batches (at least every loop slice), each with the time
+// it was read; reports the reader had to drop and reads that failed are told on Notes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "app/cli/CliSession.h"
+#include "app/cli/DirectReader.h"
 
 // Whether a stream reads the interface its selector names or every interface of its device.
 enum class TStreamScope { Interface, Device };
@@ -27,13 +36,23 @@ TStreamScope ScopeOf(const TDeviceSelector& Selector);
 class TReportStream {
 public:
   using TReportHandler = std::function<void(THidDevice& Device, std::span<const uint8_t> Report)>;
+  using TTimedReportHandler = std::function<void(THidDevice& Device, std::span<const uint8_t> Report,
+                                                 std::chrono::steady_clock::time_point ReadAt)>;
   using TAttachHandler = std::function<void(THidDevice& Device)>;
 
-  // Throws ECliError when no device matches now.
+  // Throws ECliError when no device matches now, or (direct reading) its files cannot be opened.
   TReportStream(TCliSession& Session, const TDeviceSelector& Selector, TStreamScope Scope, std::FILE* Notes,
                 TReportHandler OnReport, TAttachHandler OnAttach = {});
+  TReportStream(TCliSession& Session, const TDeviceSelector& Selector, TStreamScope Scope, std::FILE* Notes,
+                TTimedReportHandler OnReport, TAttachHandler OnAttach = {});
   // Checks the interfaces in: no report reaches OnReport from then on.
   ~TReportStream();
+
+  // Checks the interfaces in; with direct reading, first stops the reader and hands over every report
+  // it has read. Nothing comes after, even when the device comes back.
+  void Finish();
+  // Reports read from the files but dropped as the program did not keep up (direct reading).
+  [[nodiscard]] uint64_t Dropped() const noexcept { return FDropped; }
   TReportStream(const TReportStream&) = delete;
   TReportStream& operator=(const TReportStream&) = delete;
 
@@ -42,15 +61,24 @@ private:
   void CheckInAll();
   void DeviceChange();
   void Data(THidDevice* HidDev, uint8_t ReportID, const void* Data, uint16_t Size);
+  void StartReader();
+  void Deliver();
 
   TCliSession& FSession;
   TDeviceSelector FSelector;
   TStreamScope FScope;
   std::FILE* FNotes;
   TReportHandler FOnReport;
+  TTimedReportHandler FOnTimedReport;  // set: direct reading
   TAttachHandler FOnAttach;
   std::vector<THidDevice*> FInterfaces;  // empty while the device is away
   bool FToldUnopened = false;
   std::size_t FDeviceChangeKey = 0;
+  std::size_t FLoopKey = 0;
   std::vector<uint8_t> FReport;
+  std::unique_ptr<TDirectReader> FReader;
+  std::vector<std::size_t> FReaderInterfaces;  // FInterfaces' index of each of the reader's interfaces
+  TDirectReader::TBatch FBatch;
+  uint64_t FDropped = 0;
+  bool FFinished = false;
 };

@@ -1,11 +1,18 @@
 // bench/vm/ReadBench.cpp - our read path (read thread, Synchronize, OnData on the main thread, through
-// THidDeviceController and THidDevice) beside a plain read loop on hidapi, on one uhid generator.
+// THidDeviceController and THidDevice) and the program's record subcommand (which reads the device's
+// file directly and writes every report as a line of the recording) beside a plain read loop on
+// hidapi, on one uhid generator.
 //
 // The readers take turns on the same device: ours reads only during its trials (the device is
-// checked in for the peer's), the peer's file is open only during its own.
+// checked in for the others'), the record process runs only during its own, and the peer's file is
+// open only during its own.
 #include "bench/vm/VmBench.h"
 
+#include <fcntl.h>
 #include <hidapi.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +20,11 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "hid/HidControllerClass.h"
 #include "rtl/MainThread.h"
@@ -119,6 +129,135 @@ private:
   TSequenceTracker FTracker;
 };
 
+// "marvik-hid-tester record 04D8:FE12 -": the recording comes through a pipe, and each E: line's
+// first four data bytes give the report's number. The process starts before the first trial, once it
+// has written the recording's header, and is interrupted (as Ctrl-C would) after the last.
+class TRecordReader final : public TReader {
+public:
+  TRecordReader() {
+    int Pipe[2];
+    if (pipe(Pipe) != 0) throw std::runtime_error("record: no pipe");
+    FChild = fork();
+    if (FChild < 0) throw std::runtime_error("record: fork failed");
+    if (FChild == 0) {
+      // Its notes (the running count among them) go to a file, shown when it fails.
+      const int Notes = open(NotesPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (Notes >= 0) dup2(Notes, STDERR_FILENO);
+      dup2(Pipe[1], STDOUT_FILENO);
+      close(Pipe[0]);
+      close(Pipe[1]);
+      execl(MARVIK_TESTER_PATH, MARVIK_TESTER_PATH, "record", "04D8:FE12", "-", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(Pipe[1]);
+    FPipe = Pipe[0];
+    FThread = std::thread([this] { ReadLoop(); });
+    const Clock::time_point Deadline = Clock::now() + std::chrono::seconds(20);
+    while (!FStarted) {
+      if (FEnded || Clock::now() > Deadline) {
+        End();
+        throw std::runtime_error("record: the process wrote no recording header");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Its reader starts right after the header.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ~TRecordReader() override { End(); }
+
+  const char* Name() const override { return "record"; }
+  void Reset(uint32_t Count) override {
+    std::lock_guard Lock(FLock);
+    FTracker.Reset(Count);
+  }
+  void Poll() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+  uint32_t Received() const override {
+    std::lock_guard Lock(FLock);
+    return FTracker.Received();
+  }
+  void Finish(TTrial& Trial, Clock::time_point Start) const override {
+    std::lock_guard Lock(FLock);
+    FTracker.Finish(Trial, Start);
+  }
+
+  // Interrupts the process and waits for it; its exit status (128 + N for signal N).
+  int End() {
+    if (FChild > 0) {
+      kill(FChild, SIGINT);
+      int Status = 0;
+      waitpid(FChild, &Status, 0);
+      FStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+      FChild = -1;
+      if (FStatus != 0) {
+        std::fprintf(stderr, "vm_bench: record ended with status %d; its notes:\n", FStatus);
+        if (std::FILE* Notes = std::fopen(NotesPath, "r")) {
+          char Line[512];
+          while (std::fgets(Line, sizeof Line, Notes)) std::fputs(Line, stderr);
+          std::fclose(Notes);
+        }
+      }
+    }
+    if (FThread.joinable()) FThread.join();
+    if (FPipe >= 0) close(FPipe);
+    FPipe = -1;
+    return FStatus;
+  }
+
+private:
+  static int Hex(char C) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+  }
+
+  // "E: 1.234567 64 00 01 02 03 ...": the time, the length, then the bytes.
+  void Line(std::string_view Text) {
+    if (Text.starts_with("R: ")) FStarted = true;
+    if (!Text.starts_with("E: ")) return;
+    std::size_t At = Text.find(' ', 3);
+    if (At != std::string_view::npos) At = Text.find(' ', At + 1);
+    uint8_t Data[4];
+    for (uint8_t& Byte : Data) {
+      if (At == std::string_view::npos || At + 2 >= Text.size()) return;
+      const int High = Hex(Text[At + 1]), Low = Hex(Text[At + 2]);
+      if (High < 0 || Low < 0) return;
+      Byte = static_cast<uint8_t>(High * 16 + Low);
+      At += 3;
+    }
+    std::lock_guard Lock(FLock);
+    FTracker.Take(Data, sizeof Data);
+  }
+
+  void ReadLoop() {
+    std::string Pending;
+    std::vector<char> Buffer(1 << 16);
+    for (;;) {
+      const ssize_t Read = read(FPipe, Buffer.data(), Buffer.size());
+      if (Read <= 0) break;
+      Pending.append(Buffer.data(), static_cast<std::size_t>(Read));
+      std::size_t Start = 0, End;
+      while ((End = Pending.find('\n', Start)) != std::string::npos) {
+        Line(std::string_view(Pending).substr(Start, End - Start));
+        Start = End + 1;
+      }
+      Pending.erase(0, Start);
+    }
+    FEnded = true;
+  }
+
+  static constexpr const char* NotesPath = "/tmp/vm_bench_record_notes.txt";
+
+  pid_t FChild = -1;
+  int FPipe = -1;
+  int FStatus = -1;
+  std::thread FThread;
+  std::atomic<bool> FStarted{false};
+  std::atomic<bool> FEnded{false};
+  mutable std::mutex FLock;
+  TSequenceTracker FTracker;
+};
+
 struct TFigures {
   // The highest rate carried without a loss, as sent: the generator shares the guest's processor
   // with the reader, so a reader that takes much of it slows the stream below the rate asked for.
@@ -148,24 +287,46 @@ TFigures Measure(uhid::Device& Device, TReader& Reader) {
 void BenchRead(const std::string& Readers) {
   if (hid_init() != 0) throw std::runtime_error("hid_init failed");
   uhid::Device Device(BenchDevice());
-  TFigures Ours, Peer;
-  if (Readers != "peer") {
+  TFigures Ours, Record, Peer;
+  if (Readers.empty() || Readers == "ours") {
     TOurReader Reader;
     Ours = Measure(Device, Reader);
   }
-  if (Readers != "ours") {
+  int RecordStatus = -1;
+  if (Readers.empty() || Readers == "record") {
+    TRecordReader Reader;
+    // A stream first that is not counted: the program's code comes into memory from the shared build
+    // folder as it first runs, which stalls a new process for a while.
+    std::printf("# record: warming up\n");
+    PrintTrial(Reader, RunTrial(Device, Reader, 2000, 4000));
+    Record = Measure(Device, Reader);
+    RecordStatus = Reader.End();
+  }
+  if (Readers.empty() || Readers == "peer") {
     TPeerReader Reader(Device.HidrawNode());
     Peer = Measure(Device, Reader);
   }
   hid_exit();
 
+  const auto Ratio = [](double Ours, double Peer) { return Peer > 0 ? Ours / Peer : 0.0; };
   std::printf("vm_read: lossless ours_per_s=%.0f peer_per_s=%.0f ratio=%.2f\n", Ours.Lossless, Peer.Lossless,
-              Peer.Lossless > 0 ? Ours.Lossless / Peer.Lossless : 0.0);
+              Ratio(Ours.Lossless, Peer.Lossless));
   for (const auto& [Rate, Our, Their] : {std::tuple{2000, Ours.At2000, Peer.At2000}, std::tuple{5000, Ours.At5000, Peer.At5000}})
     std::printf("vm_read: rate=%d sent=%u ours_lost=%u peer_lost=%u\n", Rate, Our.Sent, Our.Lost, Their.Lost);
   std::printf("vm_read: flood sent=%u sent_per_s=%.0f ours_per_s=%.0f peer_per_s=%.0f ours_lost=%u peer_lost=%u\n",
               Ours.Flood.Sent, Ours.Flood.SentSeconds > 0 ? Ours.Flood.Sent / Ours.Flood.SentSeconds : 0,
               Ours.Flood.ReceivedPerSecond(), Peer.Flood.ReceivedPerSecond(), Ours.Flood.Lost, Peer.Flood.Lost);
+  // record: the subcommand through its whole path (reading, formatting, writing to a pipe).
+  std::printf("vm_record: lossless record_per_s=%.0f peer_per_s=%.0f ratio=%.2f\n", Record.Lossless, Peer.Lossless,
+              Ratio(Record.Lossless, Peer.Lossless));
+  for (const auto& [Rate, Our, Their] : {std::tuple{2000, Record.At2000, Peer.At2000}, std::tuple{5000, Record.At5000, Peer.At5000}})
+    std::printf("vm_record: rate=%d sent=%u record_lost=%u peer_lost=%u\n", Rate, Our.Sent, Our.Lost, Their.Lost);
+  std::printf("vm_record: flood sent=%u sent_per_s=%.0f record_per_s=%.0f peer_per_s=%.0f ratio=%.2f record_lost=%u "
+              "peer_lost=%u exit_status=%d\n",
+              Record.Flood.Sent, Record.Flood.SentSeconds > 0 ? Record.Flood.Sent / Record.Flood.SentSeconds : 0,
+              Record.Flood.ReceivedPerSecond(), Peer.Flood.ReceivedPerSecond(),
+              Ratio(Record.Flood.ReceivedPerSecond(), Peer.Flood.ReceivedPerSecond()), Record.Flood.Lost,
+              Peer.Flood.Lost, RecordStatus);
   std::fflush(stdout);
 }
 

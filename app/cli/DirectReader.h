@@ -1,0 +1,95 @@
+// app/cli/DirectReader.h - input reports read straight from the device files, on one thread.
+//
+// The controller reads a device on a thread of its own and hands every report to the main thread,
+// which waits for each in turn: right for a window, too slow for a recorder of a device that sends
+// thousands of reports a second. This reader opens each interface's device path for overlapped
+// reading itself, asks the driver for NumInputBuffers input buffers on it, and keeps one read pending
+// on every interface from a single thread, which does nothing else: each report is stamped with the
+// time it was read and appended to a batch that the main thread takes whenever it comes round
+// (Take). The reports of one interface stay in the order read; those of several interfaces in the
+// order their reads completed.
+//
+// Nothing is lost here without a word: a report that does not fit the batch (MaxQueuedReports are
+// waiting, the main thread has fallen far behind) is counted in Dropped, and a read that fails ends
+// that interface's reading with its error in Errors. Reports the driver itself dropped before they
+// were read (its buffers were full) cannot be seen through the HID API.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TDirectReader {
+public:
+  using TClock = std::chrono::steady_clock;
+
+  // The driver's largest buffer count (HidD_SetNumInputBuffers takes 2 to 512).
+  static constexpr unsigned long NumInputBuffers = 512;
+  // About 64 MB of 64-byte reports.
+  static constexpr std::size_t MaxQueuedReports = 1u << 20;
+
+  struct TInterface {
+    std::u16string Path;
+    std::size_t ReportLength = 0;  // InputReportByteLength: the report ID byte and the data
+  };
+
+  struct TReport {
+    std::size_t Interface = 0;  // index into the interfaces given to the constructor
+    TClock::time_point At;      // when its read completed
+    std::span<const uint8_t> Bytes;  // report ID first; valid until the next Take
+  };
+
+  struct TBatch {
+    std::vector<TReport> Reports;
+    std::vector<std::string> Errors;  // "reading PATH failed: ..."
+    uint64_t Dropped = 0;             // reports read but not kept since the last Take
+  };
+
+  // Opens every interface (read and write access, else read access alone) and starts the thread.
+  // Throws std::runtime_error naming the path and the system's reason when one cannot be opened.
+  explicit TDirectReader(const std::vector<TInterface>& Interfaces);
+  // Stops the thread, as Stop does; what was not taken is dropped.
+  ~TDirectReader();
+  TDirectReader(const TDirectReader&) = delete;
+  TDirectReader& operator=(const TDirectReader&) = delete;
+
+  // Ends the reading: cancels the pending reads and waits for the thread. What was read before stays
+  // for Take.
+  void Stop();
+  // Moves what was read since the last Take into Batch (emptied first).
+  void Take(TBatch& Batch);
+
+private:
+  struct TRead;
+
+  void Run();
+  void Start(TRead& Read);
+  void Completed(TRead& Read, unsigned long Error, unsigned long Bytes);
+  void Keep(std::size_t Interface, std::span<const uint8_t> Bytes);
+
+  std::vector<std::unique_ptr<TRead>> FReads;
+  std::atomic<bool> FStop{false};
+  std::mutex FLock;  // guards the pending batch below
+  struct TPending {
+    std::vector<uint8_t> Bytes;
+    struct TEntry {
+      std::size_t Interface;
+      TClock::time_point At;
+      std::size_t Offset;
+      std::size_t Size;
+    };
+    std::vector<TEntry> Entries;
+    std::vector<std::string> Errors;
+    uint64_t Dropped = 0;
+  };
+  TPending FPending;
+  TPending FTaken;  // the main thread's: the bytes the last batch's reports point into
+  std::thread FThread;
+};

@@ -1,0 +1,103 @@
+// tests/app/DirectReaderTest.cpp - reading the device files directly, on the simulated bus: every
+// report in order with its time, a device that goes away named, a path that cannot be opened refused.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "app/cli/DirectReader.h"
+#include "platform/Hid.h"
+#include "platform/SetupApi.h"
+#include "rtl/Utf16.h"
+#include "winapi/loader/LoaderSwitches.h"
+#include "winapi/sim/SampleDevices.h"
+#include "winapi/sim/SimBus.h"
+
+namespace {
+
+class DirectReader : public testing::Test {
+protected:
+  void SetUp() override {
+    winapi::ResetLoader();
+    Bus().Reset();
+    Bus().Activate();
+    ASSERT_TRUE(LoadHid());
+  }
+  void TearDown() override {
+    UnloadHid();
+    Bus().Reset();
+    Bus().Deactivate();
+    winapi::ResetLoader();
+  }
+  static sim::Bus& Bus() { return sim::Bus::Instance(); }
+
+  // Takes batches until Done says so or five seconds have passed; the reports' bytes are copied.
+  template <class TDone>
+  static void TakeUntil(TDirectReader& Reader, std::vector<std::vector<uint8_t>>& Reports,
+                        std::vector<TDirectReader::TClock::time_point>& Times, std::vector<std::string>& Errors,
+                        TDone Done) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    TDirectReader::TBatch Batch;
+    while (!Done() && std::chrono::steady_clock::now() < Deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Reader.Take(Batch);
+      EXPECT_EQ(Batch.Dropped, 0u);
+      for (const TDirectReader::TReport& Report : Batch.Reports) {
+        EXPECT_EQ(Report.Interface, 0u);
+        Reports.emplace_back(Report.Bytes.begin(), Report.Bytes.end());
+        Times.push_back(Report.At);
+      }
+      Errors.insert(Errors.end(), Batch.Errors.begin(), Batch.Errors.end());
+    }
+  }
+};
+
+// More reports than the system's default buffer count, sent at once: the reader asked for enough
+// buffers, so every one arrives, in order, whole and with times that do not go back. Unplugging ends
+// the reading with the device's path in the error.
+TEST_F(DirectReader, EveryReportInOrderThenTheUnplugNamed) {
+  const sim::DeviceId Id = Bus().Plug(sim::WatchedDeviceSpec());
+  const std::size_t Length = Bus().InputReportByteLength(Id);
+  const std::u16string Path = Bus().DevicePath(Id);
+  TDirectReader Reader({{Path, Length}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the first reads are pending
+  constexpr int Count = 400;
+  for (int I = 0; I < Count; ++I) {
+    std::vector<uint8_t> Report(Length);
+    Report[1] = static_cast<uint8_t>(I);
+    Report[2] = static_cast<uint8_t>(I >> 8);
+    Bus().SendInput(Id, Report);
+  }
+  std::vector<std::vector<uint8_t>> Reports;
+  std::vector<TDirectReader::TClock::time_point> Times;
+  std::vector<std::string> Errors;
+  TakeUntil(Reader, Reports, Times, Errors, [&] { return Reports.size() >= Count; });
+  ASSERT_EQ(Reports.size(), static_cast<std::size_t>(Count));
+  for (int I = 0; I < Count; ++I) {
+    ASSERT_EQ(Reports[I].size(), Length);
+    EXPECT_EQ(Reports[I][1] | Reports[I][2] << 8, I);
+    if (I > 0) {
+      EXPECT_LE(Times[I - 1], Times[I]);
+    }
+  }
+
+  Bus().Unplug(Id);
+  TakeUntil(Reader, Reports, Times, Errors, [&] { return !Errors.empty(); });
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].rfind("reading " + Utf16ToUtf8(Path) + " failed: ", 0), 0u) << Errors[0];
+  EXPECT_EQ(Reports.size(), static_cast<std::size_t>(Count));
+}
+
+TEST_F(DirectReader, APathThatCannotBeOpenedIsRefusedByName) {
+  try {
+    TDirectReader Reader({{u"\\\\?\\hid#vid_dead&pid_beef#0#{4d1e55b2-f16f-11cf-88cb-001111000030}", 65}});
+    FAIL() << "opened";
+  } catch (const std::runtime_error& E) {
+    EXPECT_NE(std::string(E.what()).find("cannot open \\\\?\\hid#vid_dead&pid_beef"), std::string::npos) << E.what();
+  }
+}
+
+}  // namespace
