@@ -118,7 +118,7 @@ void TConsoleBackend::WriteLine(const std::string& Line) {
 }
 
 std::string TConsoleBackend::HexBytes(const std::string& Bytes) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
+  static constexpr char Digits[] = "0123456789abcdef";
   std::string Text;
   for (const char Byte : Bytes) {
     const auto Value = static_cast<unsigned char>(Byte);

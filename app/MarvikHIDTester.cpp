@@ -71,12 +71,12 @@ int main(int argc, char** argv) {
   if (!Args.empty()) ConnectStandardStreams();
   const TParsedCommandLine Parsed = ParseCommandLine(Args);
   if (!Parsed.Error.empty()) {
-    std::fprintf(stderr, "marvik-hid-tester: %s\n%s", Parsed.Error.c_str(), UsageText().c_str());
+    std::fputs(UsageErrorText(Parsed).c_str(), stderr);
     return UsageExitCode;
   }
   const TCommandLine& Options = Parsed.Options;
   if (Options.Help) {
-    std::fputs(UsageText().c_str(), stdout);
+    std::fputs(Options.HelpText.c_str(), stdout);
     return 0;
   }
   if (Options.Version) {

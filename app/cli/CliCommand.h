@@ -1,18 +1,19 @@
 // app/cli/CliCommand.h - the subcommands of the program and their arguments.
 //
-//   list [--json]
-//   descriptor DEVICE [--raw] | descriptor --file FILE [--raw]
-//   read DEVICE [--decode] [--seconds N] [--count N]
-//   feature get DEVICE ID | feature set DEVICE HEXBYTES
+//   list [VID[:PID]] [--usage-page P] [--usage U] [--brief] [--json] [--watch [--seconds N]]
+//   descriptor DEVICE [--raw|--json] | descriptor --file FILE [--raw|--json]
+//   read DEVICE [--decode] [--json] [--seconds N] [--count N] [--timeout MS]
+//   feature get DEVICE ID [--json] [--timeout MS] | feature set DEVICE HEXBYTES
 //   output DEVICE HEXBYTES
-//   input get DEVICE ID
+//   input get DEVICE ID [--json] [--timeout MS]
 //   record DEVICE FILE [--seconds N]
 //   replay [--uhid] FILE
 // Each also takes --simulate (the simulated bus of the window's --simulate) and, with it,
 // --replay FILE (the recorded devices plugged into that bus, playing their reports). replay and
-// --replay take --exact-timing and --replay-device N. HEXBYTES is a whole
-// report, report ID first (0 for a device without report IDs), as one or more arguments of hex digit
-// pairs, optionally separated by spaces, ':' or ','.
+// --replay take --exact-timing and --replay-device N. HEXBYTES is a whole report, report ID first
+// (0 for a device without report IDs), as one or more arguments of hex digit pairs, optionally
+// separated by spaces, ':' or ',', each byte also as 0xNN. The arguments are parsed in
+// app/CommandLine.cpp.
 #pragma once
 
 #include <cstdint>
@@ -33,30 +34,22 @@ struct TCliCommand {
   bool ExactTiming = false;         // --exact-timing: a replay keeps the recorded times as they are
   std::optional<int> ReplayDevice;  // --replay-device N: only the device of the recording's "D: N" line
   TDeviceSelector Device;  // the subcommands that work on one device
-  bool Json = false;       // list
+  bool Json = false;       // list, descriptor, read, feature get, input get: JSON for scripts
+  bool Brief = false;      // list: one line per interface
+  bool Watch = false;      // list: arrivals and removals as they happen
+  // list: only the interfaces with these IDs and top-level usage.
+  std::optional<uint16_t> VendorFilter, ProductFilter, UsagePageFilter, UsageFilter;
+  std::optional<int> TimeoutMs;     // read, feature get, input get
   bool Raw = false;        // descriptor
   bool Decode = false;     // read
   bool Uhid = false;       // replay
-  std::optional<int> Seconds;       // read, record: none: until Ctrl-C
+  std::optional<int> Seconds;       // read, record, list --watch: none: until Ctrl-C
   std::optional<uint64_t> Count;    // read
   uint8_t ReportID = 0;             // feature get, input get
   std::vector<uint8_t> Report;      // feature set, output
   std::string File;                 // record, replay; descriptor --file (then no Device)
 };
 
-struct TParsedCliCommand {
-  TCliCommand Command;
-  std::string Error;  // empty when the arguments are valid; names the bad argument
-};
-
-// Whether Arg names a subcommand.
-[[nodiscard]] bool IsSubcommand(std::string_view Arg);
-
-// Args start with the subcommand's name.
-[[nodiscard]] TParsedCliCommand ParseCliCommand(std::span<const std::string_view> Args);
-
-// The subcommands' part of --help.
-[[nodiscard]] std::string CliUsageText();
-
-// "01 02 ff", "0102ff", "01:02:ff": nothing when Text holds anything but pairs of hex digits.
+// "01 02 ff", "0102ff", "01:02:ff", "0x01,0x02,0xff", "0x1 0x2": nothing when Text holds anything
+// else (a lone digit without 0x, an odd run of digits).
 [[nodiscard]] std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view Text);

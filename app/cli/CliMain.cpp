@@ -12,7 +12,7 @@ namespace {
 
 int RunVerb(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
   switch (Command.Verb) {
-    case TCliVerb::List: return RunList(Session, Command, Out);
+    case TCliVerb::List: return RunList(Session, Command, Out, Notes);
     case TCliVerb::Descriptor: return RunDescriptor(Session, Command, Out);
     case TCliVerb::Read: return RunRead(Session, Command, Out, Notes);
     case TCliVerb::Record: return RunRecord(Session, Command, Out, Notes);

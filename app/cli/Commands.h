@@ -10,7 +10,7 @@
 
 class TCliSession;
 
-int RunList(TCliSession& Session, const TCliCommand& Command, std::FILE* Out);
+int RunList(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes);
 int RunDescriptor(TCliSession& Session, const TCliCommand& Command, std::FILE* Out);
 // descriptor --file FILE: no session, no device. 0 when every descriptor decodes and parses, 1 when
 // one has a fault (shown after everything that decodes).

@@ -7,6 +7,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/DescriptorCaps.h"
 #include "app/cli/DescriptorFile.h"
+#include "app/cli/DescriptorJson.h"
 #include "app/cli/DeviceCaps.h"
 #include "app/cli/DeviceOrigin.h"
 #include "app/cli/ReportDescriptor.h"
@@ -22,6 +23,16 @@ int RunDescriptor(TCliSession& Session, const TCliCommand& Command, std::FILE* O
     return 0;
   }
   const HIDD_ATTRIBUTES& Attributes = Device.Attributes();
+  if (Command.Json) {
+    std::string Json = "{\"vendor_id\": " + std::to_string(Attributes.VendorID) +
+                       ", \"product_id\": " + std::to_string(Attributes.ProductID) +
+                       ", \"product_string\": " + JsonString(Utf16ToUtf8(Device.ProductName())) +
+                       ", \"rebuilt\": " + (Origin.Rebuilt ? "true" : "false") +
+                       ", \"unavailable\": " + (Origin.Descriptor.empty() ? JsonString(Origin.Error) : "null") + ", ";
+    Json += DescriptorJsonMembers(Origin.Descriptor, {ReadDeviceCaps(Device)}, {}) + "}\n";
+    std::fputs(Json.c_str(), Out);
+    return 0;
+  }
   std::string Text = "Report descriptor of " + HexNumber(Attributes.VendorID, 4) + ":" +
                      HexNumber(Attributes.ProductID, 4) + " " + TerminalText(Utf16ToUtf8(Device.ProductName()));
   if (Origin.Descriptor.empty()) {
@@ -86,6 +97,18 @@ int RunDescriptorFile(const TCliCommand& Command, std::FILE* Out, std::FILE* Not
   bool Whole = true;
   for (std::size_t I = 0; I < File.Devices.size(); ++I) {
     const TRecording& Device = File.Devices[I];
+    if (Command.Json) {
+      const TDescriptorCaps Caps = DescriptorCaps(Device.Descriptor);
+      const TDecodedDescriptor Decoded = DecodeReportDescriptor(Device.Descriptor);
+      Whole = Whole && Caps.Error.empty() && Decoded.Error.empty();
+      Text += std::string(I ? ",\n  {" : "[\n  {");
+      if (Recording)
+        Text += "\"device\": " + std::to_string(Device.Number) + ", \"vendor_id\": " + std::to_string(Device.VendorID) +
+                ", \"product_id\": " + std::to_string(Device.ProductID) + ", \"name\": " + JsonString(Device.Name) + ", ";
+      Text += DescriptorJsonMembers(Device.Descriptor, Caps.Collections, Caps.Error) + "}";
+      if (I + 1 == File.Devices.size()) Text += "\n]\n";
+      continue;
+    }
     if (Command.Raw) {
       if (File.Devices.size() > 1) Text += "# " + DeviceHeading(Device) + "\n";
       Text += HexBytes(Device.Descriptor) + "\n";

@@ -90,3 +90,13 @@ std::string CapsSummaryText(const TDeviceCaps& Device) {
   }
   return Text;
 }
+
+bool UsesReportIds(const TDeviceCaps& Caps) {
+  for (std::size_t Type = 0; Type < Caps.Buttons.size(); ++Type) {
+    for (const HIDP_BUTTON_CAPS& Button : Caps.Buttons[Type])
+      if (Button.ReportID != 0) return true;
+    for (const HIDP_VALUE_CAPS& Value : Caps.Values[Type])
+      if (Value.ReportID != 0) return true;
+  }
+  return false;
+}

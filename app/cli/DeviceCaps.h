@@ -23,3 +23,7 @@ TDeviceCaps ReadDeviceCaps(THidDevice& Device);
 
 // The summary that descriptor prints under the items, one line each, ending with '\n'.
 std::string CapsSummaryText(const TDeviceCaps& Caps);
+
+// Whether any report of the device carries a report ID (a report ID other than 0 in any capability).
+// Without, the reports the tool prints have no ID byte: the system's 0 in front is not the device's.
+bool UsesReportIds(const TDeviceCaps& Caps);

@@ -8,6 +8,19 @@
 
 namespace {
 
+TDeviceEntry::TBus BusOfService(const std::u16string& Service) {
+  if (SameText(Service, u"HidUsb")) return TDeviceEntry::TBus::Usb;
+  if (SameText(Service, u"HidBth") || SameText(Service, u"HidBthLE")) return TDeviceEntry::TBus::Bluetooth;
+  if (SameText(Service, u"hidi2c")) return TDeviceEntry::TBus::I2c;
+  return TDeviceEntry::TBus::Unknown;
+}
+
+// What the device node's record and path tell beside the IDs.
+void Describe(const THidPnPInfo& PnPInfo, TDeviceEntry& Entry) {
+  Entry.InterfaceNumber = InterfaceNumberOfPath(Entry.Path);
+  Entry.Bus = BusOfService(PnPInfo.Service());
+}
+
 // Collects one entry per device shown by the controller's enumeration.
 class TCatalogCollector : public TObject {
 public:
@@ -31,6 +44,7 @@ public:
     Entry.Product = Utf16ToUtf8(HidDev->ProductName());
     Entry.Manufacturer = Utf16ToUtf8(HidDev->VendorName());
     Entry.Serial = Utf16ToUtf8(HidDev->SerialNumber());
+    Describe(*HidDev->PnPInfo(), Entry);
     Entries.push_back(std::move(Entry));
     return true;
   }
@@ -86,6 +100,7 @@ TDeviceEntry UnopenedInterface(const THidPnPInfo& PnPInfo, const std::string& Er
   Entry.Path = Utf16ToUtf8(PnPInfo.DevicePath());
   Entry.DeviceKey = DeviceOfPath(Entry.Path);
   Entry.OpenError = Error;
+  Describe(PnPInfo, Entry);
   for (int I = 0; I < PnPInfo.HardwareID().Count(); ++I) {
     const std::u16string Id = PnPInfo.HardwareID().Strings(I);
     if (HexAfter(Id, u"VID_", Entry.VendorID) && HexAfter(Id, u"PID_", Entry.ProductID)) {
@@ -98,4 +113,26 @@ TDeviceEntry UnopenedInterface(const THidPnPInfo& PnPInfo, const std::string& Er
     if (HexAfter(Id, u"_UP:", Entry.UsagePage) && HexAfter(Id, u"_U:", Entry.Usage)) break;
   }
   return Entry;
+}
+
+const char* BusName(TDeviceEntry::TBus Bus) {
+  switch (Bus) {
+    case TDeviceEntry::TBus::Usb: return "USB";
+    case TDeviceEntry::TBus::Bluetooth: return "Bluetooth";
+    case TDeviceEntry::TBus::I2c: return "I2C";
+    case TDeviceEntry::TBus::Unknown: break;
+  }
+  return "unknown";
+}
+
+int InterfaceNumberOfPath(std::string_view Path) {
+  for (std::size_t At = 0; At + 6 <= Path.size(); ++At) {
+    if (Path[At] != '&' || (Path[At + 1] != 'm' && Path[At + 1] != 'M') || (Path[At + 2] != 'i' && Path[At + 2] != 'I') ||
+        Path[At + 3] != '_')
+      continue;
+    unsigned Value = 0;
+    const auto [End, Error] = std::from_chars(Path.data() + At + 4, Path.data() + At + 6, Value, 16);
+    if (Error == std::errc() && End == Path.data() + At + 6) return static_cast<int>(Value);
+  }
+  return -1;
 }

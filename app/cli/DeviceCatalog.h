@@ -32,7 +32,16 @@ struct TDeviceEntry {
   uint16_t OutputReportLength = 0;
   uint16_t FeatureReportLength = 0;
   std::string OpenError;  // why no device object could be made; empty when there is one
+  int InterfaceNumber = -1;  // the USB interface, from the path's "&mi_NN"; -1 where it has none
+  // The bus the device is on, from its device node's service, in hidapi's numbering.
+  enum class TBus { Unknown = 0, Usb = 1, Bluetooth = 2, I2c = 3 };
+  TBus Bus = TBus::Unknown;
 };
+
+// "USB", "Bluetooth", "I2C", "unknown".
+const char* BusName(TDeviceEntry::TBus Bus);
+// The interface number in a device path's "&mi_NN" (two hex digits), -1 without one.
+int InterfaceNumberOfPath(std::string_view Path);
 
 // The devices of the controller, in its list's order. Runs an enumeration; the controller's own
 // OnEnumerate handler is kept.

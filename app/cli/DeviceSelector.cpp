@@ -39,6 +39,18 @@ std::vector<std::string_view> SplitColons(std::string_view Text) {
   }
 }
 
+// VID:PID[:USAGEPAGE:USAGE] into Selector; false when Text is not that.
+bool ParseIds(std::string_view Text, TDeviceSelector& Selector) {
+  const std::vector<std::string_view> Parts = SplitColons(Text);
+  if (Parts.size() != 2 && Parts.size() != 4) return false;
+  std::optional<uint16_t>* Fields[] = {&Selector.VendorID, &Selector.ProductID, &Selector.UsagePage, &Selector.Usage};
+  for (std::size_t I = 0; I < Parts.size(); ++I) {
+    *Fields[I] = HexId(Parts[I]);
+    if (!*Fields[I]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TDeviceSelector::Matches(const TDeviceEntry& Entry) const {
@@ -50,6 +62,17 @@ bool TDeviceSelector::Matches(const TDeviceEntry& Entry) const {
 std::optional<TDeviceSelector> ParseDeviceSelector(std::string_view Text) {
   TDeviceSelector Selector;
   Selector.Text = std::string(Text);
+  // "VID:PID/N": the N-th match, written without the '#' that a shell takes for a comment.
+  const std::size_t Slash = Text.find('/');
+  if (Slash != std::string_view::npos && Slash > 0 && Text.find('/', Slash + 1) == std::string_view::npos &&
+      Text.find('\\') == std::string_view::npos) {
+    const std::optional<int> N = Ordinal(Text.substr(Slash + 1));
+    TDeviceSelector ById = Selector;
+    if (N && ParseIds(Text.substr(0, Slash), ById)) {
+      ById.Nth = *N;
+      return ById;
+    }
+  }
   if (Text.find_first_of("\\/") != std::string_view::npos) {
     Selector.Path = std::string(Text);
     return Selector;
@@ -62,13 +85,7 @@ std::optional<TDeviceSelector> ParseDeviceSelector(std::string_view Text) {
     Text = Text.substr(0, Hash);
     if (Text.empty()) return Selector;
   }
-  const std::vector<std::string_view> Parts = SplitColons(Text);
-  if (Parts.size() != 2 && Parts.size() != 4) return std::nullopt;
-  std::optional<uint16_t>* Fields[] = {&Selector.VendorID, &Selector.ProductID, &Selector.UsagePage, &Selector.Usage};
-  for (std::size_t I = 0; I < Parts.size(); ++I) {
-    *Fields[I] = HexId(Parts[I]);
-    if (!*Fields[I]) return std::nullopt;
-  }
+  if (!ParseIds(Text, Selector)) return std::nullopt;
   return Selector;
 }
 

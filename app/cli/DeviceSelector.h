@@ -2,10 +2,11 @@
 //
 //   VID:PID                  vendor and product ID in hexadecimal ("04d8:fe12")
 //   VID:PID:USAGEPAGE:USAGE  and the top-level collection's usage page and usage ("04d8:fe12:ff00:1")
-//   ...#N                    the N-th interface that matches, counted from 1 ("1209:0001#2")
+//   .../N or ...#N           the N-th interface that matches, counted from 1 ("1209:0001/2"; "#"
+//                            starts a comment in a shell unless quoted)
 //   #N                       the N-th interface of the list
 //   a path                   the interface's device path, compared without regard to case; anything
-//                            with a '\' or '/' in it is taken as one
+//                            else with a '\' or '/' in it is taken as one
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct TDeviceSelector {
 std::optional<TDeviceSelector> ParseDeviceSelector(std::string_view Text);
 
 // The syntax, for error messages.
-inline constexpr std::string_view DeviceSyntax = "VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path";
+inline constexpr std::string_view DeviceSyntax = "VID:PID[:USAGEPAGE:USAGE][/N], #N or a device path";
 
 struct TSelection {
   const TDeviceEntry* Entry = nullptr;  // null: Error says why

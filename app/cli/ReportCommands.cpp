@@ -1,5 +1,10 @@
 // app/cli/ReportCommands.cpp - feature get|set, output, input get: one report to or from the device.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -69,6 +74,51 @@ std::vector<uint8_t> WholeReport(const std::vector<uint8_t>& Given, uint16_t Len
   return Report;
 }
 
+enum class TRequestResult { Done, Failed, TimedOut };
+
+// Runs a request that may block (a device that does not answer) on a thread of its own when there
+// is a time limit. On time-out TimeoutText goes to Notes at once and the answer is no longer used;
+// the program still lets the request end (the system ends every request after its own time-out)
+// before the device goes, so that no request outlives the device it works on.
+template <class TRequest>
+TRequestResult RunRequest(const TRequest& Request, std::vector<uint8_t>& Report, std::optional<int> TimeoutMs,
+                          const std::string& TimeoutText, std::FILE* Notes) {
+  if (!TimeoutMs) return Request(Report) ? TRequestResult::Done : TRequestResult::Failed;
+  struct TShared {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Finished = false;
+    bool Ok = false;
+    DWORD Error = 0;
+    std::vector<uint8_t> Report;
+  };
+  TShared Shared;
+  Shared.Report = Report;
+  std::thread Worker([&] {
+    const bool Ok = Request(Shared.Report);
+    const DWORD Error = GetLastError();
+    std::lock_guard<std::mutex> Guard(Shared.Lock);
+    Shared.Ok = Ok;
+    Shared.Error = Error;
+    Shared.Finished = true;
+    Shared.Changed.notify_all();
+  });
+  bool InTime = false;
+  {
+    std::unique_lock<std::mutex> Guard(Shared.Lock);
+    InTime = Shared.Changed.wait_for(Guard, std::chrono::milliseconds(*TimeoutMs), [&] { return Shared.Finished; });
+  }
+  if (!InTime) {
+    std::fprintf(Notes, "marvik-hid-tester: %s\n", TimeoutText.c_str());
+    std::fflush(Notes);
+  }
+  Worker.join();
+  if (!InTime) return TRequestResult::TimedOut;
+  SetLastError(Shared.Error);
+  Report = Shared.Report;
+  return Shared.Ok ? TRequestResult::Done : TRequestResult::Failed;
+}
+
 }  // namespace
 
 int RunReportCommand(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
@@ -84,11 +134,26 @@ int RunReportCommand(TCliSession& Session, const TCliCommand& Command, std::FILE
       RequireDeclaredReportId(Device, Feature ? HidP_Feature : HidP_Input, Command.ReportID, Kind);
       std::vector<uint8_t> Report(Length, 0);
       Report[0] = Command.ReportID;
-      const bool Ok = Feature ? Device.GetFeature(Report) : Device.GetInputReport(Report);
-      if (!Ok)
+      const auto Request = [&Device, Feature](std::vector<uint8_t>& Into) {
+        return Feature ? Device.GetFeature(Into) : Device.GetInputReport(Into);
+      };
+      const std::string TimeoutText = std::string("the device gave no ") + Kind + " report " +
+                                      std::to_string(Command.ReportID) + " within " +
+                                      std::to_string(Command.TimeoutMs.value_or(0)) + " ms";
+      const TRequestResult Result = RunRequest(Request, Report, Command.TimeoutMs, TimeoutText, Notes);
+      if (Result == TRequestResult::TimedOut) return 1;
+      if (Result == TRequestResult::Failed)
         throw ECliError(std::string("the device gave no ") + Kind + " report " + std::to_string(Command.ReportID) + ": " +
                         RequestFailureText(Length));
-      std::fputs((HexBytes(Report) + "\n").c_str(), Out);
+      // The report as the device gave it: without the system's ID byte 0 where it has no report IDs.
+      const bool WithId = UsesReportIds(ReadDeviceCaps(Device));
+      const std::span<const uint8_t> Given = WithId ? std::span<const uint8_t>(Report) : std::span<const uint8_t>(Report).subspan(1);
+      if (Command.Json)
+        std::fputs(("{\"report_id\": " + std::to_string(Command.ReportID) + ", \"data\": " + JsonHexString(Given) +
+                    ", \"bytes\": " + JsonByteArray(Given) + "}\n").c_str(),
+                   Out);
+      else
+        std::fputs((HexBytes(Given) + "\n").c_str(), Out);
       return 0;
     }
     case TCliVerb::FeatureSet: {

@@ -117,3 +117,15 @@ std::string TerminalText(std::string_view Text) {
   }
   return Safe;
 }
+
+std::string JsonHexString(std::span<const uint8_t> Bytes) {
+  std::string Text = "\"";
+  for (const uint8_t Byte : Bytes) Text += HexNumber(Byte, 2);
+  return Text + "\"";
+}
+
+std::string JsonByteArray(std::span<const uint8_t> Bytes) {
+  std::string Text = "[";
+  for (std::size_t I = 0; I < Bytes.size(); ++I) Text += (I ? ", " : "") + std::to_string(Bytes[I]);
+  return Text + "]";
+}

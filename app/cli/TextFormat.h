@@ -20,3 +20,7 @@ std::string JsonString(std::string_view Text);
 std::string TerminalText(std::string_view Text);
 // The printable ASCII characters of the bytes, '.' for the others.
 std::string PrintableText(std::span<const uint8_t> Bytes);
+// "\"0048ff\"": the bytes as one JSON string of lower-case hex digits.
+std::string JsonHexString(std::span<const uint8_t> Bytes);
+// "[0, 72, 255]": the bytes as a JSON array of numbers.
+std::string JsonByteArray(std::span<const uint8_t> Bytes);

@@ -56,37 +56,115 @@ TEST(CliArguments, UnusableArgumentsSayWhich) {
   };
   const TCase Cases[] = {
       {{"list", "--raw"}, "list does not take '--raw'"},
-      {{"list", "04d8:fe12"}, "unexpected argument '04d8:fe12' for list"},
-      {{"descriptor"}, "descriptor needs DEVICE (VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path) or --file FILE"},
+      {{"list", "04d8:fe12", "x"}, "unexpected argument 'x' for list"},
+      {{"list", "04d8:fe12:1"}, "'04d8:fe12:1' is not VID[:PID] in hex (04d8, 04d8:fe12)"},
+      {{"list", "--usage-page", "10000"}, "--usage-page takes a usage page in hex (0001, 0xff00), not '10000'"},
+      {{"list", "--usage=x"}, "--usage takes a usage in hex (0002, 0x0006), not 'x'"},
+      {{"list", "--seconds", "2"}, "--seconds works with --watch only"},
+      {{"list", "--brief", "--json"}, "--brief and --json are two forms: choose one"},
+      {{"descriptor", "1:2", "--raw", "-j"}, "--raw and --json are two forms: choose one"},
+      {{"read", "1:2", "--seconds=2", "--bogus=1"}, "read does not take '--bogus=1'"},
+      {{"read", "1:2", "-t", "soon"}, "--timeout takes a whole number of milliseconds from 0 up, not 'soon'"},
+      {{"read", "1:2", "--timeout"}, "--timeout needs a number of milliseconds"},
+      {{"read", "1:2", "--exact-timing"}, "--exact-timing is for a recording that plays: replay FILE, or --simulate --replay FILE"},
+      {{"--console", "read", "1:2"}, "read does not take '--console' before its name"},
+      {{"help", "bogus"}, "help: no subcommand 'bogus'"},
+      {{"help", "feature", "put"}, "help: no subcommand 'feature put'"},
+      {{"descriptor"}, "descriptor needs DEVICE (VID:PID[:USAGEPAGE:USAGE][/N], #N or a device path) or --file FILE"},
       {{"descriptor", "--file"}, "--file needs a FILE"},
       {{"descriptor", "--file", "mouse.rec", "1:2"}, "unexpected argument '1:2' for descriptor --file"},
       {{"descriptor", "--simulate", "--file", "mouse.rec"}, "descriptor --file reads no device: drop --simulate"},
       {{"read", "1:2", "--file", "mouse.rec"}, "read does not take '--file'"},
-      {{"descriptor", "04d8"}, "'04d8' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
-      {{"descriptor", "04d8:fe12:ff00"}, "'04d8:fe12:ff00' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
-      {{"read", "12345:1"}, "'12345:1' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
-      {{"read", "#0"}, "'#0' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
+      {{"descriptor", "04d8"}, "'04d8' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][/N], #N or a device path"},
+      {{"descriptor", "04d8:fe12:ff00"}, "'04d8:fe12:ff00' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][/N], #N or a device path"},
+      {{"read", "12345:1"}, "'12345:1' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][/N], #N or a device path"},
+      {{"read", "#0"}, "'#0' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][/N], #N or a device path"},
       {{"read", "1:2", "--count", "0"}, "--count takes a whole number of reports from 1 up, not '0'"},
       {{"read", "1:2", "--seconds", "soon"}, "--seconds takes a whole number from 0 to 2147483, not 'soon'"},
-      {{"read", "1:2", "--seconds"}, "--seconds needs a number"},
+      {{"read", "1:2", "--seconds"}, "--seconds needs a number of seconds"},
       {{"feature", "1:2"}, "feature needs 'get' or 'set', not '1:2'"},
       {{"feature"}, "feature needs 'get' or 'set'"},
       {{"input", "set", "1:2", "00"}, "input needs 'get', not 'set'"},
       {{"feature", "get", "1:2"}, "feature get needs ID"},
       {{"feature", "get", "1:2", "256"}, "'256' is not a report ID from 0 to 255"},
-      {{"feature", "set", "1:2", "0g"}, "'0g' is not a report in hex bytes (\"01 ff\" or \"01ff\")"},
-      {{"output", "1:2", "012"}, "'012' is not a report in hex bytes (\"01 ff\" or \"01ff\")"},
+      {{"feature", "set", "1:2", "0g"}, "'0g' is not a report in hex bytes (\"01 ff\", \"01ff\" or \"0x01,0xff\")"},
+      {{"output", "1:2", "012"}, "'012' is not a report in hex bytes (\"01 ff\", \"01ff\" or \"0x01,0xff\")"},
       {{"output", "1:2"}, "output needs HEXBYTES"},
       {{"record", "1:2"}, "record needs FILE"},
       {{"replay"}, "replay needs FILE"},
       {{"list", "--replay", "x.rec"}, "--replay works with --simulate only: it plays the recording on the simulated bus"},
       {{"list", "--simulate", "--replay"}, "--replay needs a FILE"},
       {{"replay", "--uhid", "--simulate", "x.rec"}, "replay --uhid makes a device of the system's, not of the simulated bus: drop --simulate"},
-      {{"--device", "x"}, "'x' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path"},
-      {{"--console", "--device"}, "--device needs a DEVICE (VID:PID[:USAGEPAGE:USAGE][#N], #N or a device path)"},
+      {{"--device", "x"}, "'x' is not a DEVICE: use VID:PID[:USAGEPAGE:USAGE][/N], #N or a device path"},
+      {{"--console", "--device"}, "--device needs a DEVICE (VID:PID[:USAGEPAGE:USAGE][/N], #N or a device path)"},
       {{"--replay", "x.rec"}, "--replay works with --simulate only: it plays the recording on the simulated bus"},
   };
   for (const TCase& Case : Cases) EXPECT_EQ(Parse(Case.Args).Error, Case.Error) << Case.Args[0];
+}
+
+TEST(CliArguments, OptionsTakeEqualsAndShortForms) {
+  const TCliCommand Read = *Parse({"read", "-d", "--seconds=2", "-n", "7", "-t250", "-j", "1209:0001/2"}).Options.Subcommand;
+  EXPECT_TRUE(Read.Decode);
+  EXPECT_TRUE(Read.Json);
+  EXPECT_EQ(Read.Seconds, 2);
+  EXPECT_EQ(Read.Count, 7u);
+  EXPECT_EQ(Read.TimeoutMs, 250);
+  EXPECT_EQ(Read.Device.Nth, 2);
+  EXPECT_EQ(Read.Device.ProductID, 0x0001);
+
+  const TCliCommand List = *Parse({"list", "04d8", "--usage-page=ff00", "--usage", "0x1", "-w", "-s", "3"}).Options.Subcommand;
+  EXPECT_EQ(List.VendorFilter, 0x04D8);
+  EXPECT_FALSE(List.ProductFilter);
+  EXPECT_EQ(List.UsagePageFilter, 0xFF00);
+  EXPECT_EQ(List.UsageFilter, 0x0001);
+  EXPECT_TRUE(List.Watch);
+  EXPECT_EQ(List.Seconds, 3);
+  EXPECT_EQ(Parse({"list", "1209:0002", "-b"}).Options.Subcommand->ProductFilter, 0x0002);
+
+  // The hex forms of a report, in one argument or several.
+  EXPECT_EQ(Parse({"output", "1:2", "0x01,0x02", "03 04", "0506"}).Options.Subcommand->Report,
+            (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  // The window's options, in either form; --simulate before a subcommand counts as its own.
+  EXPECT_EQ(Parse({"--console", "-s", "4"}).Options.Seconds, 4);
+  EXPECT_EQ(Parse({"--console", "--seconds=5"}).Options.Seconds, 5);
+  EXPECT_TRUE(Parse({"--simulate", "list"}).Options.Subcommand->Simulate);
+  EXPECT_TRUE(Parse({"-V"}).Options.Version);
+}
+
+TEST(CliArguments, HelpForTheProgramAndForEachSubcommand) {
+  const TParsedCommandLine Program = Parse({"--help"});
+  EXPECT_TRUE(Program.Options.Help);
+  EXPECT_NE(Program.Options.HelpText.find("Usage: marvik-hid-tester [OPTIONS] [SUBCOMMAND]"), std::string::npos);
+  EXPECT_NE(Program.Options.HelpText.find("  replay "), std::string::npos);
+  for (const std::vector<std::string_view>& Args : std::vector<std::vector<std::string_view>>{
+           {"read", "--help"}, {"help", "read"}, {"read", "1:2", "-h"}}) {
+    const TParsedCommandLine Read = Parse(Args);
+    EXPECT_TRUE(Read.Options.Help) << Args[0];
+    EXPECT_NE(Read.Options.HelpText.find("Usage: marvik-hid-tester read [OPTIONS] [DEVICE]"), std::string::npos)
+        << Read.Options.HelpText;
+    EXPECT_NE(Read.Options.HelpText.find("-n,--count N"), std::string::npos);
+    EXPECT_EQ(Read.Options.HelpText.find("--console"), std::string::npos);
+  }
+  const TParsedCommandLine Get = Parse({"help", "feature", "get"});
+  EXPECT_NE(Get.Options.HelpText.find("Usage: marvik-hid-tester feature get [OPTIONS] [DEVICE] [ID]"), std::string::npos)
+      << Get.Options.HelpText;
+}
+
+TEST(CliArguments, AnErrorIsOneLineAndPointsToTheRightHelp) {
+  struct TCase {
+    std::vector<std::string_view> Args;
+    const char* Text;
+  };
+  const TCase Cases[] = {
+      {{"--bogus"}, "marvik-hid-tester: unknown argument '--bogus'\nTry 'marvik-hid-tester --help' for more information.\n"},
+      {{"read", "1:2", "--count=x"},
+       "marvik-hid-tester: --count takes a whole number of reports from 1 up, not 'x'\n"
+       "Try 'marvik-hid-tester read --help' for more information.\n"},
+      {{"feature", "get", "1:2", "x"},
+       "marvik-hid-tester: 'x' is not a report ID from 0 to 255\n"
+       "Try 'marvik-hid-tester feature get --help' for more information.\n"},
+  };
+  for (const TCase& Case : Cases) EXPECT_EQ(UsageErrorText(Parse(Case.Args)), Case.Text);
 }
 
 TEST(CliArguments, TheWindowAndTheConsoleTakeADeviceAndARecording) {
@@ -122,6 +200,8 @@ TEST(DeviceSelector, MatchesByIdsUsageOrdinalAndPath) {
       {"1209:0001", &Entries[0], ""},
       {"1209:1", &Entries[0], ""},
       {"0x1209:0x0001#2", &Entries[1], ""},
+      {"1209:0001/2", &Entries[1], ""},
+      {"1209:0001:0001:0005/1", &Entries[1], ""},
       {"1209:0001:0001:0005", &Entries[1], ""},
       {"#2", &Entries[1], ""},
       {R"(\\?\HID#VID_1209&PID_0001&COL02#X)", &Entries[1], ""},
@@ -144,7 +224,11 @@ TEST(HexBytes, PairsOfDigitsWithOrWithoutSeparators) {
   EXPECT_EQ(ParseHexBytes(""), std::vector<uint8_t>{});
   EXPECT_FALSE(ParseHexBytes("1"));
   EXPECT_FALSE(ParseHexBytes("0 1"));
-  EXPECT_FALSE(ParseHexBytes("0x01"));
+  EXPECT_EQ(ParseHexBytes("0x01,0x2,0XfF"), (std::vector<uint8_t>{0x01, 0x02, 0xFF}));
+  EXPECT_EQ(ParseHexBytes("0x01 0x02"), (std::vector<uint8_t>{0x01, 0x02}));
+  EXPECT_FALSE(ParseHexBytes("0x"));
+  EXPECT_FALSE(ParseHexBytes("0x123"));
+  EXPECT_FALSE(ParseHexBytes("0x0g"));
 }
 
 }  // namespace

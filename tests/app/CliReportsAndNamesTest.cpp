@@ -85,7 +85,7 @@ TEST_F(CliReportsAndNames, DeviceNamesReachTheTerminalEscaped) {
 
   const TCliRun Json = RunCli({"list", "--simulate", "--replay", File, "--json"});
   EXPECT_EQ(Json.ExitCode, 0) << Json.Notes;
-  EXPECT_NE(Json.Out.find("\"product\": \"Evil\\u001b[31mBoard\\u007f\""), std::string::npos) << Json.Out;
+  EXPECT_NE(Json.Out.find("\"product_string\": \"Evil\\u001b[31mBoard\\u007f\""), std::string::npos) << Json.Out;
 }
 
 }  // namespace

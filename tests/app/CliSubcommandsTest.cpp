@@ -60,9 +60,9 @@ TEST_F(CliSubcommands, ListShowsEveryInterfaceOfTheScene) {
   const TCliRun Json = RunCli({"list", "--simulate", "--json"});
   EXPECT_EQ(Json.ExitCode, 0);
   EXPECT_EQ(CountOf(Json.Out, "\"index\": "), 3);
-  EXPECT_NE(Json.Out.find("\"vendor_id\": 1240, \"product_id\": 65042, \"release\": 256, \"usage_page\": 65280"), std::string::npos)
+  EXPECT_NE(Json.Out.find("\"vendor_id\": 1240, \"product_id\": 65042, \"serial_number\": \"SIM-0001\", \"release_number\": 256"), std::string::npos)
       << Json.Out;
-  EXPECT_NE(Json.Out.find("\"serial\": \"SIM-0001\""), std::string::npos);
+  EXPECT_NE(Json.Out.find("\"usage_page\": 65280, \"usage\": 1,"), std::string::npos);
   EXPECT_NE(Json.Out.find("\"open_error\": \"Access is denied.\""), std::string::npos);
   EXPECT_EQ(Json.Out.front(), '[');
 }
@@ -110,8 +110,9 @@ TEST_F(CliSubcommands, ReportsGoToAndComeFromTheDevice) {
   // Each subcommand has a scene of its own: get reads the demo board's feature report as it starts.
   const TCliRun Get = RunCli({"feature", "get", "--simulate", "04d8:fe12", "0"});
   EXPECT_EQ(Get.ExitCode, 0) << Get.Notes;
+  // The demo board has no report IDs: its 64 bytes, without the ID byte the system puts in front.
   std::string Zeros = "00";
-  for (int I = 0; I < 64; ++I) Zeros += " 00";
+  for (int I = 0; I < 63; ++I) Zeros += " 00";
   EXPECT_EQ(Get.Out, Zeros + "\n");
 
   const TCliRun Output = RunCli({"output", "--simulate", "04d8:fe12", "00", "48 69"});
@@ -121,7 +122,7 @@ TEST_F(CliSubcommands, ReportsGoToAndComeFromTheDevice) {
 TEST_F(CliSubcommands, ReadStopsAfterCountWithTimeStamps) {
   const TCliRun Result = RunCli({"read", "--simulate", "04d8:fe12", "--count", "2", "--decode"});
   EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
-  EXPECT_EQ(CountOf(Result.Out, "  00 48 65 6c 6c 6f"), 2) << Result.Out;
+  EXPECT_EQ(CountOf(Result.Out, "  48 65 6c 6c 6f"), 2) << Result.Out;
   EXPECT_EQ(CountOf(Result.Out, "    Vendor Specific 0xff00: Usage 0x0002 = 64 x 8 bits: 48 65"), 2);
   EXPECT_NE(Result.Out.find("\"Hello from the simulated bus #"), std::string::npos);
   EXPECT_EQ(Result.Out[1], '.');  // "0.123456  ..."
@@ -151,8 +152,8 @@ TEST_F(CliSubcommands, ReadFollowsTheDeviceThroughUnplugAndPlug) {
   const TCliRun Result = RunCli({"read", "--simulate", "04d8:fe12", "--count", "8", "--seconds", "10"});
   Plugger.join();
   EXPECT_EQ(Result.ExitCode, 0) << Result.Notes;
-  EXPECT_GE(CountOf(Result.Out, "  00 48 65 6c 6c 6f"), 1) << Result.Out;
-  EXPECT_GE(CountOf(Result.Out, "  00 62 61 63 6b 00"), 3) << Result.Out;
+  EXPECT_GE(CountOf(Result.Out, "  48 65 6c 6c 6f"), 1) << Result.Out;
+  EXPECT_GE(CountOf(Result.Out, "  62 61 63 6b 00"), 3) << Result.Out;
   EXPECT_NE(Result.Notes.find("marvik-hid-tester: 04d8:fe12 was unplugged; waiting for it to come back (Ctrl-C ends)\n"
                               "marvik-hid-tester: 04d8:fe12 is back\n"),
             std::string::npos)
@@ -174,7 +175,7 @@ TEST_F(CliSubcommands, AToolsRecordingReplaysAndDecodes) {
   // The scene's own mouse is 1209:0001#1; the recorded one comes after it.
   const TCliRun Read = RunCli({"read", "--simulate", "--replay", File, "1209:0001#2", "--decode", "--count", "2", "--seconds", "5"});
   EXPECT_EQ(Read.ExitCode, 0) << Read.Notes;
-  EXPECT_NE(Read.Out.find("  00 05 05 fb\n"
+  EXPECT_NE(Read.Out.find("  05 05 fb\n"
                           "    Button: Button 1, Button 3\n"
                           "    Generic Desktop: Y = -5 (logical -127..127)\n"
                           "    Generic Desktop: X = 5 (logical -127..127)\n"),
@@ -186,7 +187,7 @@ TEST_F(CliSubcommands, AToolsRecordingReplaysAndDecodes) {
   const TCliRun Replay = RunCli({"replay", File});
   EXPECT_EQ(Replay.ExitCode, 0) << Replay.Notes;
   EXPECT_EQ(CountOf(Replay.Out, "\n"), 2) << Replay.Out;
-  EXPECT_NE(Replay.Out.find("  00 05 05 fb\n"), std::string::npos);
+  EXPECT_NE(Replay.Out.find("  05 05 fb\n"), std::string::npos);
 }
 
 // A recorded device with two top-level collections is two interfaces on the bus, as the system
@@ -201,8 +202,8 @@ TEST_F(CliSubcommands, ARecordingWithTwoCollectionsReplaysAsTwoInterfaces) {
             "E: 0.300000 2 01 02\n"
             "E: 0.400000 3 02 e9 00\n");
   const TCliRun List = RunCli({"list", "--simulate", "--replay", File, "--json"});
-  EXPECT_NE(List.Out.find("\"product_id\": 4, \"release\": 0, \"usage_page\": 1, \"usage\": 6,"), std::string::npos) << List.Out;
-  EXPECT_NE(List.Out.find("\"product_id\": 4, \"release\": 0, \"usage_page\": 12, \"usage\": 1,"), std::string::npos);
+  EXPECT_NE(List.Out.find("\"product_string\": \"Keyboard With Media Keys\", \"usage_page\": 1, \"usage\": 6,"), std::string::npos) << List.Out;
+  EXPECT_NE(List.Out.find("\"product_string\": \"Keyboard With Media Keys\", \"usage_page\": 12, \"usage\": 1,"), std::string::npos);
 
   const TCliRun Consumer = RunCli({"read", "--simulate", "--replay", File, "1209:0004:000c:0001", "--count", "1", "--seconds", "5"});
   EXPECT_EQ(Consumer.ExitCode, 0) << Consumer.Notes;
@@ -421,9 +422,9 @@ TEST_F(CliSubcommands, EveryDeviceOfARecordingPlays) {
   EXPECT_EQ(Both.ExitCode, 0) << Both.Notes;
   EXPECT_EQ(CountOf(Both.Out, "D: 1  "), 1) << Both.Out;
   EXPECT_EQ(CountOf(Both.Out, "D: 2  "), 2);
-  // The board has no report IDs: the read gives each report the 0 byte first.
-  EXPECT_NE(Both.Out.find("  00 01 00 00 00\n"), std::string::npos);
-  EXPECT_NE(Both.Out.find("  00 03 00 00 00\n"), std::string::npos);
+  // The board has no report IDs: each report is printed as recorded, without an ID byte.
+  EXPECT_NE(Both.Out.find("  01 00 00 00\n"), std::string::npos);
+  EXPECT_NE(Both.Out.find("  03 00 00 00\n"), std::string::npos);
 
   struct TCase {
     std::vector<std::string_view> Args;
@@ -432,9 +433,9 @@ TEST_F(CliSubcommands, EveryDeviceOfARecordingPlays) {
     const char* Notes;
   };
   const TCase Cases[] = {
-      {{"replay", File, "--replay-device", "2"}, 0, "  00 02 00 00 00\n", "replaying 2 reports of Second Board"},
+      {{"replay", File, "--replay-device", "2"}, 0, "  02 00 00 00\n", "replaying 2 reports of Second Board"},
       {{"read", "--simulate", "--replay", File, "--replay-device", "1", "1209:0003", "--count", "1", "--seconds", "5"}, 0,
-       "  00 01 00 00 00\n", "reading 1209:0003"},
+       "  01 00 00 00\n", "reading 1209:0003"},
       {{"replay", File, "--replay-device", "7"}, 2, "", "has no device 7 (its D: lines: 1, 2)\n"},
   };
   for (const TCase& Case : Cases) {

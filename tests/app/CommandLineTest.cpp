@@ -40,6 +40,7 @@ TEST(CommandLine, UnusableArgumentsSayWhy) {
       {{"--simulated"}, "unknown argument '--simulated'"},
       {{"simulate"}, "unknown argument 'simulate'"},
       {{"--console", "--seconds"}, "--seconds needs a number of seconds"},
+      {{"--console", "--seconds=x"}, "--seconds takes a whole number from 0 to 2147483, not 'x'"},
       {{"--console", "--seconds", "x"}, "--seconds takes a whole number from 0 to 2147483, not 'x'"},
       {{"--console", "--seconds", "-1"}, "--seconds takes a whole number from 0 to 2147483, not '-1'"},
       {{"--console", "--seconds", "3s"}, "--seconds takes a whole number from 0 to 2147483, not '3s'"},

@@ -115,7 +115,7 @@ TEST_F(Console, RunsTheFourStepsAndPrintsTheLogAndEveryShownReport) {
   for (std::size_t I = 0; I < Reports.size(); I += 2) {
     SCOPED_TRACE(Reports[I]);
     EXPECT_EQ(Reports[I].rfind("Buffer: Hello from the simulated bus #", 0), 0u);
-    EXPECT_EQ(Reports[I + 1].rfind("Buffer (hex): 48 65 6C 6C 6F 20 66 72 6F 6D", 0), 0u);
+    EXPECT_EQ(Reports[I + 1].rfind("Buffer (hex): 48 65 6c 6c 6f 20 66 72 6f 6d", 0), 0u);
     EXPECT_EQ(Reports[I + 1].size(), std::string("Buffer (hex): ").size() + 64 * 3 - 1) << "64 bytes";
   }
   EXPECT_NE(Session.Notes.find("for 2 s"), std::string::npos) << Session.Notes;

@@ -75,7 +75,7 @@ TEST(CliUhid, AReplayedDeviceIsListedDescribedAndDecodedByOtherPrograms) {
   }
   EXPECT_EQ(Code, 0);
   EXPECT_NE(List.find("\"vendor_id\": 4617, \"product_id\": 3,"), std::string::npos) << List;
-  EXPECT_NE(List.find("\"product\": \"Replayed Mouse\""), std::string::npos) << List;
+  EXPECT_NE(List.find("\"product_string\": \"Replayed Mouse\""), std::string::npos) << List;
   EXPECT_NE(List.find("\"usage_page\": 1, \"usage\": 2,"), std::string::npos) << List;
 
   const std::string Raw = Tester("descriptor 1209:0003 --raw", Code);
@@ -88,7 +88,7 @@ TEST(CliUhid, AReplayedDeviceIsListedDescribedAndDecodedByOtherPrograms) {
   // keeps the file, is empty): the values are the same either way.
   const std::string Read = Tester("read 1209:0003 --decode --count 3 --seconds 20", Code);
   EXPECT_EQ(Code, 0);
-  const std::size_t Report = Read.find("  00 01 05 fb\n    ");
+  const std::size_t Report = Read.find("  01 05 fb\n    ");
   ASSERT_NE(Report, std::string::npos) << Read;
   // The report's lines: the buttons on, then Y and X (named, or numbered 0x0031 and 0x0030).
   std::string Decoded = Read.substr(Report);

@@ -62,7 +62,7 @@ std::string Hex(const std::vector<uint8_t>& Bytes) {
   std::string Text;
   char Byte[4];
   for (uint8_t Value : Bytes) {
-    std::snprintf(Byte, sizeof Byte, Text.empty() ? "%02X" : " %02X", Value);
+    std::snprintf(Byte, sizeof Byte, Text.empty() ? "%02x" : " %02x", Value);
     Text += Byte;
   }
   return Text;
