@@ -124,9 +124,10 @@ std::string TimeStamp() {
 // controller's device-change notification reports it, until Ctrl-C or --seconds.
 int Watch(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
   std::vector<TDeviceEntry> Known;
+  // One time for every change that one scan found.
+  std::string Stamp;
   const auto Event = [&](const char* What, const TDeviceEntry& Entry) {
     if (!Wanted(Command, Entry)) return;
-    const std::string Stamp = TimeStamp();
     if (Command.Json)
       Print(Out, "{\"time\": \"" + Stamp + "\", \"event\": \"" + What + "\", \"device\": " + JsonObject(Entry, 0) + "}\n");
     else
@@ -134,6 +135,7 @@ int Watch(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std:
     std::fflush(Out);
   };
   const auto Rescan = [&] {
+    Stamp = TimeStamp();
     std::vector<TDeviceEntry> Now = Session.Devices();
     const auto Has = [](const std::vector<TDeviceEntry>& In, const TDeviceEntry& Entry) {
       return std::any_of(In.begin(), In.end(), [&](const TDeviceEntry& Other) { return Other.Path == Entry.Path; });
@@ -144,6 +146,7 @@ int Watch(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std:
       if (!Has(Known, Entry)) Event("arrived", Entry);
     Known = std::move(Now);
   };
+  Stamp = TimeStamp();
   for (const TDeviceEntry& Entry : Session.Devices()) {
     Event("present", Entry);
     Known.push_back(Entry);
