@@ -443,14 +443,14 @@ TEST(UsbList, QemusKeyboardAndTabletWithTheirStrings) {
   int Code = -1;
   const std::string Json = Tester("list --json", Code);
   EXPECT_EQ(Code, 0);
-  const std::vector<std::string> Keyboard = Entries(Json, {"\"product\": \"QEMU USB Keyboard\""});
-  const std::vector<std::string> Tablet = Entries(Json, {"\"product\": \"QEMU USB Tablet\""});
+  const std::vector<std::string> Keyboard = Entries(Json, {"\"product_string\": \"QEMU USB Keyboard\""});
+  const std::vector<std::string> Tablet = Entries(Json, {"\"product_string\": \"QEMU USB Tablet\""});
   ASSERT_EQ(Keyboard.size(), 1u) << Json;
   ASSERT_EQ(Tablet.size(), 1u) << Json;
   for (const std::string& Entry : {Keyboard[0], Tablet[0]}) {
     EXPECT_NE(Entry.find("\"path\": \"\\\\\\\\?\\\\hid#vid_0627&pid_0001#"), std::string::npos) << Entry;
     EXPECT_NE(Entry.find("\"vendor_id\": 1575, \"product_id\": 1,"), std::string::npos) << Entry;
-    EXPECT_NE(Entry.find("\"manufacturer\": \"QEMU\""), std::string::npos) << Entry;
+    EXPECT_NE(Entry.find("\"manufacturer_string\": \"QEMU\""), std::string::npos) << Entry;
     EXPECT_NE(Entry.find("-0000:00:02.0-"), std::string::npos) << "the serial names the port: " << Entry;
   }
   EXPECT_NE(Keyboard[0].find("\"usage_page\": 1, \"usage\": 6,"), std::string::npos) << Keyboard[0];
