@@ -195,14 +195,15 @@ TEST(Program, BadArgumentsSayWhyOnStandardErrorAndExit2) {
   const TProgramRun Run = RunProgram("--simulated");
   EXPECT_EQ(Run.ExitCode, 2);
   EXPECT_EQ(Run.Out, "");
-  EXPECT_NE(Run.Err.find("unknown argument '--simulated'"), std::string::npos) << Run.Err;
-  EXPECT_NE(Run.Err.find("Usage: marvik-hid-tester"), std::string::npos) << Run.Err;
+  // One line that names the argument, then where the help is.
+  EXPECT_EQ(Run.Err, "marvik-hid-tester: unknown argument '--simulated'\n"
+                     "Try 'marvik-hid-tester --help' for more information.\n");
 }
 
 TEST(Program, HelpAndVersionPrintAndExit0) {
   const TProgramRun Help = RunProgram("--help");
   EXPECT_EQ(Help.ExitCode, 0);
-  EXPECT_EQ(Help.Out.rfind("Usage: marvik-hid-tester", 0), 0u) << Help.Out;
+  EXPECT_NE(Help.Out.find("Usage: marvik-hid-tester [OPTIONS] [SUBCOMMAND]\n"), std::string::npos) << Help.Out;
   const TProgramRun Version = RunProgram("--version");
   EXPECT_EQ(Version.ExitCode, 0);
   EXPECT_EQ(Version.Out.rfind("marvik-hid-tester ", 0), 0u) << Version.Out;
