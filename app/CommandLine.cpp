@@ -63,7 +63,6 @@ public:
   }
 
   TParsedCommandLine Parse(std::span<const std::string_view> Args);
-  std::string Help() { return FApp.help(); }
 
 private:
   TCommand& Add(CLI::App* Parent, const std::string& Name, TCliVerb Verb, const std::string& Description);
@@ -505,11 +504,6 @@ TParsedCommandLine ParseCommandLine(std::span<const std::string_view> Args) {
   // A syntax for every parse: CLI11 keeps what it parsed in its objects.
   TSyntax Syntax;
   return Syntax.Parse(Args);
-}
-
-std::string UsageText() {
-  TSyntax Syntax;
-  return Syntax.Help();
 }
 
 std::string UsageErrorText(const TParsedCommandLine& Parsed) {

@@ -42,9 +42,6 @@ struct TParsedCommandLine {
 // Args are the arguments after the program's name.
 [[nodiscard]] TParsedCommandLine ParseCommandLine(std::span<const std::string_view> Args);
 
-// The text --help prints, ending with a line break.
-[[nodiscard]] std::string UsageText();
-
 // What the program prints on standard error for an error of the arguments: the error on one line,
 // then where to find the help.
 [[nodiscard]] std::string UsageErrorText(const TParsedCommandLine& Parsed);
