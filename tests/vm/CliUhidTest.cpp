@@ -1,6 +1,7 @@
 // tests/vm/CliUhidTest.cpp - replay --uhid on the real kernel: the recorded device becomes a device of
 // the machine, which list shows, descriptor reads from sysfs and read --decode decodes, each from a
-// program of its own. Runs as root in the VM of tools/vm, where /dev/uhid exists.
+// program of its own, and list --watch sees come and go. Runs as root in the VM of tools/vm, where
+// /dev/uhid exists.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -121,6 +122,54 @@ TEST(CliUhid, AReplayedDeviceIsListedDescribedAndDecodedByOtherPrograms) {
   }
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
   EXPECT_EQ(Tester("list --json", Code).find("\"product_id\": 3,"), std::string::npos);
+}
+
+// list --watch, a program of its own, sees a uhid device arrive and leave as the kernel makes and
+// removes its hidraw node, and ends at Ctrl-C.
+TEST(CliUhid, ListWatchSeesAUhidDeviceArriveAndLeave) {
+  const std::string File = "/tmp/watched-mouse.rec";
+  std::string Recording = MouseRecording();
+  Recording.replace(Recording.find("I: 3 1209 0003"), 14, "I: 3 1209 0005");
+  std::ofstream(File) << Recording;
+  const std::string Events = "/tmp/watch-events.json";
+
+  const pid_t Watch = fork();
+  ASSERT_GE(Watch, 0);
+  if (Watch == 0) {
+    const int Out = open(Events.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(Out, STDOUT_FILENO);
+    execl(MARVIK_TESTER_PATH, MARVIK_TESTER_PATH, "list", "--watch", "--json", "1209:0005", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The watcher has its first scan behind it once it has said so; the device comes after that.
+  std::this_thread::sleep_for(3s);
+  int Code = -1;
+  Tester("replay --uhid " + File + " >/dev/null", Code);
+  EXPECT_EQ(Code, 0);
+  // The removal reaches the watcher through inotify and its next scan.
+  std::string Text;
+  for (auto Deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < Deadline;) {
+    std::ifstream In(Events);
+    std::ostringstream All;
+    All << In.rdbuf();
+    Text = All.str();
+    if (Text.find("\"event\": \"removed\"") != std::string::npos) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  kill(Watch, SIGINT);
+  int Status = 0;
+  waitpid(Watch, &Status, 0);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "Ctrl-C ends the watch";
+  const std::size_t Arrived = Text.find("\"event\": \"arrived\", \"device\": {\"path\": ");
+  const std::size_t Removed = Text.find("\"event\": \"removed\", \"device\": {\"path\": ");
+  ASSERT_NE(Arrived, std::string::npos) << Text;
+  ASSERT_NE(Removed, std::string::npos) << Text;
+  EXPECT_LT(Arrived, Removed);
+  EXPECT_EQ(Text.find("\"event\": \"present\""), std::string::npos) << "no such device before the replay: " << Text;
+  EXPECT_NE(Text.find("\"product_id\": 5, \"serial_number\": "), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\"product_string\": \"Replayed Mouse\""), std::string::npos) << Text;
+  // One object a line, each beginning with its time.
+  EXPECT_EQ(Text.rfind("{\"time\": \"", 0), 0u) << Text;
 }
 
 }  // namespace
