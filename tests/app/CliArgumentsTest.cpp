@@ -232,3 +232,17 @@ TEST(HexBytes, PairsOfDigitsWithOrWithoutSeparators) {
 }
 
 }  // namespace
+
+namespace {
+
+// The interface number of list's JSON comes from the path's "&mi_NN" (hex), as the system names the
+// interfaces of a composite USB device; -1 without one, as hidapi has it.
+TEST(DeviceCatalog, InterfaceNumberFromThePath) {
+  EXPECT_EQ(InterfaceNumberOfPath(R"(\\?\hid#vid_04d8&pid_fe12&mi_01&col02#7&1a2b3c4d&0&0001#{4d1e55b2-f16f-11cf-88cb-001111000030})"), 1);
+  EXPECT_EQ(InterfaceNumberOfPath(R"(\\?\HID#VID_046D&PID_C52B&MI_0A#8&2f1e&0&0000#{x})"), 10);
+  EXPECT_EQ(InterfaceNumberOfPath(R"(\\?\hid#vid_1209&pid_0001#7&1a2b3c4e&0&0000#{x})"), -1);
+  EXPECT_EQ(InterfaceNumberOfPath("&mi_"), -1);
+  EXPECT_EQ(InterfaceNumberOfPath("&mi_zz"), -1);
+}
+
+}  // namespace
