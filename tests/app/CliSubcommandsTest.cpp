@@ -358,14 +358,15 @@ TEST_F(CliSubcommands, EveryCollectionOfTheDeviceIsReadInOneStream) {
   EXPECT_EQ(Replay.Notes.find("came back"), std::string::npos) << Replay.Notes;
 }
 
-// Reports that do not come back fail the replay: a thousand sent at the same moment overflow the
+// Reports that do not come back fail the replay: twenty thousand sent at the same moment overflow the
 // reader's input buffers.
 TEST_F(CliSubcommands, AReplayWhoseReportsDoNotAllComeBackFails) {
   const std::string File = TempPath("burst.rec");
-  WriteFile(File, FourByteBoard("Burst Board", EveryMicroseconds(1000, 0, 300'000)));
+  // Far more at one instant than the reader's ring holds, however fast the reader is.
+  WriteFile(File, FourByteBoard("Burst Board", EveryMicroseconds(20'000, 0, 300'000)));
   const TCliRun Replay = RunCli({"replay", File});
   EXPECT_EQ(Replay.ExitCode, 1) << Replay.Notes;
-  EXPECT_NE(Replay.Notes.find(" of 1000 reports came back\n"), std::string::npos) << Replay.Notes;
+  EXPECT_NE(Replay.Notes.find(" of 20000 reports came back\n"), std::string::npos) << Replay.Notes;
 }
 
 // Each report goes as recorded to the collection that has its ID. What cannot is said before the
