@@ -471,8 +471,9 @@ TEST(UsbList, TheCompositeGadgetsInterfaces) {
   }
   EXPECT_EQ(Code, 0);
   const std::vector<std::string> Found = Entries(
-      Json, {"\"vendor_id\": 1240, \"product_id\": 65042, \"release\": 258,", "\"product\": \"USB Test Board\"",
-             "\"manufacturer\": \"Marvik Labs\"", "\"serial\": \"SN-USB-42\""});
+      Json, {"\"vendor_id\": 1240, \"product_id\": 65042,", "\"release_number\": 258,",
+             "\"product_string\": \"USB Test Board\"", "\"manufacturer_string\": \"Marvik Labs\"",
+             "\"serial_number\": \"SN-USB-42\""});
   ASSERT_EQ(Found.size(), 3u) << Json;
   const std::vector<std::pair<std::string, std::string>> Expected = {
       {"hid#vid_04d8&pid_fe12&mi_00#", "\"usage_page\": 65280, \"usage\": 1,"},
