@@ -138,8 +138,12 @@ public:
     fs::remove(Sys() / "class" / "hidraw" / ("hidraw" + std::to_string(number)));
   }
 
+  // Whole or not at all, as sysfs shows an attribute: a scan on the provider's monitor thread may read
+  // the USB device's attributes while a second interface of it is being added.
   static void Write(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
+    const fs::path part = path.string() + ".part";
+    std::ofstream(part, std::ios::binary) << content;
+    fs::rename(part, path);
   }
 
 private:
