@@ -81,21 +81,9 @@ private:
   TSequenceTracker FTracker;
 };
 
-// The plain program a hidapi user writes: open the path, read in a loop on a thread.
-class TPeerReader final : public TReader {
+// A reader whose reports arrive on a thread of its own: the trial's main loop only looks.
+class TThreadedReader : public TReader {
 public:
-  explicit TPeerReader(const std::string& Node) {
-    FDevice = hid_open_path(Node.c_str());
-    if (!FDevice) throw std::runtime_error("peer: hid_open_path failed for " + Node);
-    FThread = std::thread([this] { ReadLoop(); });
-  }
-  ~TPeerReader() override {
-    FStop = true;
-    FThread.join();
-    hid_close(FDevice);
-  }
-
-  const char* Name() const override { return "peer"; }
   void Reset(uint32_t Count) override {
     std::lock_guard Lock(FLock);
     FTracker.Reset(Count);
@@ -110,6 +98,33 @@ public:
     FTracker.Finish(Trial, Start);
   }
 
+protected:
+  void Take(const uint8_t* Report, size_t Size) {
+    std::lock_guard Lock(FLock);
+    FTracker.Take(Report, Size);
+  }
+
+private:
+  mutable std::mutex FLock;
+  TSequenceTracker FTracker;
+};
+
+// The plain program a hidapi user writes: open the path, read in a loop on a thread.
+class TPeerReader final : public TThreadedReader {
+public:
+  explicit TPeerReader(const std::string& Node) {
+    FDevice = hid_open_path(Node.c_str());
+    if (!FDevice) throw std::runtime_error("peer: hid_open_path failed for " + Node);
+    FThread = std::thread([this] { ReadLoop(); });
+  }
+  ~TPeerReader() override {
+    FStop = true;
+    FThread.join();
+    hid_close(FDevice);
+  }
+
+  const char* Name() const override { return "peer"; }
+
 private:
   void ReadLoop() {
     unsigned char Buffer[65];
@@ -117,22 +132,19 @@ private:
       const int Read = hid_read_timeout(FDevice, Buffer, sizeof Buffer, 50);
       if (Read < 0) return;
       if (Read == 0) continue;
-      std::lock_guard Lock(FLock);
-      FTracker.Take(Buffer, static_cast<size_t>(Read));
+      Take(Buffer, static_cast<size_t>(Read));
     }
   }
 
   hid_device* FDevice = nullptr;
   std::thread FThread;
   std::atomic<bool> FStop{false};
-  mutable std::mutex FLock;
-  TSequenceTracker FTracker;
 };
 
 // "marvik-hid-tester record 04D8:FE12 -": the recording comes through a pipe, and each E: line's
 // first four data bytes give the report's number. The process starts before the first trial, once it
 // has written the recording's header, and is interrupted (as Ctrl-C would) after the last.
-class TRecordReader final : public TReader {
+class TRecordReader final : public TThreadedReader {
 public:
   TRecordReader() {
     int Pipe[2];
@@ -166,19 +178,6 @@ public:
   ~TRecordReader() override { End(); }
 
   const char* Name() const override { return "record"; }
-  void Reset(uint32_t Count) override {
-    std::lock_guard Lock(FLock);
-    FTracker.Reset(Count);
-  }
-  void Poll() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
-  uint32_t Received() const override {
-    std::lock_guard Lock(FLock);
-    return FTracker.Received();
-  }
-  void Finish(TTrial& Trial, Clock::time_point Start) const override {
-    std::lock_guard Lock(FLock);
-    FTracker.Finish(Trial, Start);
-  }
 
   // Interrupts the process and waits for it; its exit status (128 + N for signal N).
   int End() {
@@ -225,8 +224,7 @@ private:
       Byte = static_cast<uint8_t>(High * 16 + Low);
       At += 3;
     }
-    std::lock_guard Lock(FLock);
-    FTracker.Take(Data, sizeof Data);
+    Take(Data, sizeof Data);
   }
 
   void ReadLoop() {
@@ -254,8 +252,6 @@ private:
   std::thread FThread;
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FEnded{false};
-  mutable std::mutex FLock;
-  TSequenceTracker FTracker;
 };
 
 struct TFigures {
