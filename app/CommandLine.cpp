@@ -147,6 +147,24 @@ void TSyntax::DefineSubcommands() {
   const auto Timeout = [](TCommand& Command, const char* What) {
     Command.App->add_option("-t,--timeout", Command.Given.Timeout, What)->type_name("MS");
   };
+  // "feature get" and "input get": a report asked of the device by its ID.
+  const auto ReportGet = [&](CLI::App* Parent, TCliVerb Verb, const std::string& Description) {
+    TCommand& Get = Add(Parent, "get", Verb, Description);
+    Device(Get, "the device");
+    Get.App->add_option("ID", Get.Given.Id, "the report ID, 0 for a device without report IDs")->type_name("");
+    Json(Get, "JSON: report ID and bytes");
+    Timeout(Get, "give up after MS milliseconds without an answer");
+    AddSimulation(Get);
+  };
+  // "feature set" and "output": a report sent to the device.
+  const auto ReportSend = [&](CLI::App* Parent, const std::string& Name, TCliVerb Verb, const std::string& Description) {
+    TCommand& Send = Add(Parent, Name, Verb, Description);
+    Device(Send, "the device");
+    Send.App->add_option("HEXBYTES", Send.Given.Hex,
+                         "the report, report ID first: \"01 02\", 0102, 0x01,0x02; padded with zeros")
+        ->type_name("");
+    AddSimulation(Send);
+  };
 
   TCommand& List = Add(&FApp, "list", TCliVerb::List, "every HID interface: path, IDs, usage, strings, report lengths");
   List.App->add_option("FILTER", List.Given.Filter, "only the interfaces of vendor VID (and product PID), in hex")->type_name("");
@@ -182,34 +200,14 @@ void TSyntax::DefineSubcommands() {
 
   CLI::App* Feature = FApp.add_subcommand("feature", "get or send a feature report");
   Feature->require_subcommand(0, 1);
-  TCommand& FeatureGet = Add(Feature, "get", TCliVerb::FeatureGet, "the device's feature report ID");
-  Device(FeatureGet, "the device");
-  FeatureGet.App->add_option("ID", FeatureGet.Given.Id, "the report ID, 0 for a device without report IDs")->type_name("");
-  Json(FeatureGet, "JSON: report ID and bytes");
-  Timeout(FeatureGet, "give up after MS milliseconds without an answer");
-  AddSimulation(FeatureGet);
-  TCommand& FeatureSet = Add(Feature, "set", TCliVerb::FeatureSet, "send a feature report, report ID first");
-  Device(FeatureSet, "the device");
-  FeatureSet.App->add_option("HEXBYTES", FeatureSet.Given.Hex,
-                             "the report, report ID first: \"01 02\", 0102, 0x01,0x02; padded with zeros")
-      ->type_name("");
-  AddSimulation(FeatureSet);
+  ReportGet(Feature, TCliVerb::FeatureGet, "the device's feature report ID");
+  ReportSend(Feature, "set", TCliVerb::FeatureSet, "send a feature report, report ID first");
 
-  TCommand& Output = Add(&FApp, "output", TCliVerb::Output, "send an output report, report ID first");
-  Device(Output, "the device");
-  Output.App->add_option("HEXBYTES", Output.Given.Hex,
-                         "the report, report ID first: \"01 02\", 0102, 0x01,0x02; padded with zeros")
-      ->type_name("");
-  AddSimulation(Output);
+  ReportSend(&FApp, "output", TCliVerb::Output, "send an output report, report ID first");
 
   CLI::App* Input = FApp.add_subcommand("input", "ask the device for an input report");
   Input->require_subcommand(0, 1);
-  TCommand& InputGet = Add(Input, "get", TCliVerb::InputGet, "ask the device for its input report ID");
-  Device(InputGet, "the device");
-  InputGet.App->add_option("ID", InputGet.Given.Id, "the report ID, 0 for a device without report IDs")->type_name("");
-  Json(InputGet, "JSON: report ID and bytes");
-  Timeout(InputGet, "give up after MS milliseconds without an answer");
-  AddSimulation(InputGet);
+  ReportGet(Input, TCliVerb::InputGet, "ask the device for its input report ID");
 
   TCommand& Record = Add(&FApp, "record", TCliVerb::Record,
                          "the descriptor and input reports into FILE, a running count on standard error");

@@ -16,7 +16,11 @@
 #include <string>
 #include <thread>
 
+#include "tests/vm/TesterCommand.h"
+
 namespace {
+
+using vm_test::Tester;
 
 using namespace std::chrono_literals;
 
@@ -37,20 +41,6 @@ std::string MouseRecording() {
     Text += Line;
   }
   return Text;
-}
-
-// Runs the tester with Args through the shell; its standard output, and its exit code in Code. Its
-// standard error goes to the test's own.
-std::string Tester(const std::string& Args, int& Code) {
-  const std::string Command = std::string(MARVIK_TESTER_PATH) + " " + Args;
-  std::FILE* Pipe = popen(Command.c_str(), "r");
-  std::string Out;
-  char Buffer[4096];
-  std::size_t Read = 0;
-  while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) Out.append(Buffer, Read);
-  const int Status = pclose(Pipe);
-  Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  return Out;
 }
 
 TEST(CliUhid, AReplayedDeviceIsListedDescribedAndDecodedByOtherPrograms) {

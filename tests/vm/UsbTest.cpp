@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Hid.h"
+#include "tests/vm/TesterCommand.h"
 #include "tests/vm/UsbDevices.h"
 #include "tests/vm/VmFixture.h"
 
@@ -412,18 +413,6 @@ TEST_F(UsbHotPlug, QemusKeyboardLeavesAndComesBack) {
 }
 
 // ---- the tester's list ----
-
-std::string Tester(const std::string& Args, int& Code) {
-  const std::string Command = std::string(MARVIK_TESTER_PATH) + " " + Args;
-  std::FILE* Pipe = popen(Command.c_str(), "r");
-  std::string Out;
-  char Buffer[4096];
-  std::size_t Read = 0;
-  while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) Out.append(Buffer, Read);
-  const int Status = pclose(Pipe);
-  Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  return Out;
-}
 
 // The lines of list --json that hold all of these parts.
 std::vector<std::string> Entries(const std::string& Json, const std::vector<std::string>& Parts) {
