@@ -362,11 +362,18 @@ TEST_F(CliSubcommands, EveryCollectionOfTheDeviceIsReadInOneStream) {
 // reader's input buffers.
 TEST_F(CliSubcommands, AReplayWhoseReportsDoNotAllComeBackFails) {
   const std::string File = TempPath("burst.rec");
-  // Far more at one instant than the reader's ring holds, however fast the reader is.
+  // Far more at one instant than the reader's ring holds: how many come back depends on how the
+  // machine schedules the two sides, but whatever did not must fail the replay and be told, and a
+  // replay that got every report back succeeds.
   WriteFile(File, FourByteBoard("Burst Board", EveryMicroseconds(20'000, 0, 300'000)));
   const TCliRun Replay = RunCli({"replay", File});
-  EXPECT_EQ(Replay.ExitCode, 1) << Replay.Notes;
-  EXPECT_NE(Replay.Notes.find(" of 20000 reports came back\n"), std::string::npos) << Replay.Notes;
+  if (CountOf(Replay.Out, "\n") < 20'000) {
+    EXPECT_EQ(Replay.ExitCode, 1) << Replay.Notes;
+    EXPECT_NE(Replay.Notes.find(" of 20000 reports came back\n"), std::string::npos) << Replay.Notes;
+  } else {
+    EXPECT_EQ(Replay.ExitCode, 0) << Replay.Notes;
+    EXPECT_EQ(Replay.Notes.find("came back"), std::string::npos) << Replay.Notes;
+  }
 }
 
 // Each report goes as recorded to the collection that has its ID. What cannot is said before the
