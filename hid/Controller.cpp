@@ -71,6 +71,7 @@ THidDeviceController::~THidDeviceController() {
     delete Device;
   }
   FList.clear();
+  THidDeviceReadThread::FreeRetired(true);
   if (HidLoaded) UnloadSetupApi();
   UnloadHid();
 }

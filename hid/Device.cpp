@@ -218,6 +218,7 @@ void THidDevice::SetOnData(THidDataEvent DataEvent) {
 // The thread is made only once: a thread kept after it ended (an exception from the application's
 // handler) blocks a new one until the device stops it.
 void THidDevice::StartThread() {
+  THidDeviceReadThread::FreeRetired(false);
   if (!FOnData.Assigned() || !FIsPluggedIn || !FIsCheckedOut || !FHasReadWriteAccess || FDataThread)
     return;
   FDataThread = new THidDeviceReadThread(this);
@@ -228,8 +229,15 @@ void THidDevice::StartThread() {
 // freed, whose owner may already have let go of what the handler uses. OnData is kept aside for the
 // wait and put back unless a data-error handler assigned another meanwhile. FDataThread stays set
 // during the wait, so that such a handler cannot start a second thread.
+//
+// Stopped from its own handler (OnData checking the device in, say), the thread waits for that very
+// call and cannot be waited for: it is retired instead and ends once the handler returns.
 void THidDevice::StopThread() {
   if (!FDataThread) return;
+  if (FDataThread->InHandler()) {
+    THidDeviceReadThread::Retire(std::exchange(FDataThread, nullptr));
+    return;
+  }
   const THidDataEvent KeptOnData = std::exchange(FOnData, nullptr);
   FDataThread->Terminate();
   FDataThread->WaitFor();

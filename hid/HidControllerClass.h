@@ -683,12 +683,33 @@ public:
   // Bytes moved by the last completed read; valid on the main thread during OnData.
   [[nodiscard]] DWORD NumBytesRead() const noexcept { return FNumBytesRead; }
   [[nodiscard]] const std::vector<uint8_t>& Report() const noexcept { return FReport; }
+  // Whether OnData or OnDataError is running (main thread): the thread then waits for that call.
+  [[nodiscard]] bool InHandler() const noexcept { return FInHandler; }
+
+  // A thread stopped from its own handler cannot be waited for there, as it waits for the handler to
+  // return: Retire terminates it and keeps it until FreeRetired frees it once it has ended (with Wait,
+  // every one not in a handler, waiting for it). After its handler returns it touches nothing of its
+  // device. Main thread only.
+  static void Retire(THidDeviceReadThread* Thread);
+  static void FreeRetired(bool Wait);
 
 protected:
   void Execute() override;
 
 private:
   friend class THidControllerTestAccess;
+
+  // Marks a handler's call, which may stop and retire the thread it runs for.
+  class THandlerRunning {
+  public:
+    explicit THandlerRunning(bool& Flag) noexcept : FFlag(Flag) { FFlag = true; }
+    ~THandlerRunning() { FFlag = false; }
+    THandlerRunning(const THandlerRunning&) = delete;
+    THandlerRunning& operator=(const THandlerRunning&) = delete;
+
+  private:
+    bool& FFlag;
+  };
 
   // Main thread, through Synchronize.
   void DoData();
@@ -702,4 +723,5 @@ private:
   THidDevice* FDevice = nullptr;
   DWORD FNumBytesRead = 0;
   std::vector<uint8_t> FReport;
+  bool FInHandler = false;  // main thread
 };

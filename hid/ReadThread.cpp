@@ -7,6 +7,7 @@
 #include "hid/HidControllerClass.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -58,12 +59,17 @@ void THidDeviceReadThread::Execute() {
         } while (!Terminated() && SleepRet != WAIT_IO_COMPLETION);
         if (Terminated()) break;
         FNumBytesRead = FDevice->HidOverlappedReadResult();
-        if (FNumBytesRead > 0) Synchronize(TThreadMethod::Bind<&THidDeviceReadThread::DoData>(this));
+        if (FNumBytesRead > 0) {
+          Synchronize(TThreadMethod::Bind<&THidDeviceReadThread::DoData>(this));
+          // A handler that stopped the thread may have freed the device: nothing of it is touched.
+          if (Terminated()) break;
+        }
         const DWORD Pause = PollingPause(FDevice->PollingDelayTime());
         if (Pause > 0) SleepEx(Pause, TRUE);
       } else {
         FErr = GetLastError();
         Synchronize(TThreadMethod::Bind<&THidDeviceReadThread::DoDataError>(this));
+        if (Terminated()) break;
         SleepEx(SleepSlice(FDevice->ThreadSleepTime()), TRUE);
       }
     }
@@ -87,12 +93,40 @@ void THidDeviceReadThread::CancelPendingRead(DWORD SleepRet) {
 void THidDeviceReadThread::DoData() {
   const THidDataEvent OnData = FDevice->OnData();
   if (!OnData.Assigned() || FReport.empty()) return;
+  const THandlerRunning Running(FInHandler);
   OnData(FDevice, FReport[0], FReport.data() + 1, static_cast<uint16_t>(FNumBytesRead - 1));
 }
 
 void THidDeviceReadThread::DoDataError() {
   const THidDataErrorEvent OnDataError = FDevice->OnDataError();
-  if (OnDataError.Assigned()) OnDataError(FDevice, FErr);
+  if (!OnDataError.Assigned()) return;
+  const THandlerRunning Running(FInHandler);
+  OnDataError(FDevice, FErr);
+}
+
+// ---- threads stopped from their own handlers ----
+
+namespace {
+// Main thread only, as every stop is.
+std::vector<THidDeviceReadThread*>& RetiredThreads() {
+  static std::vector<THidDeviceReadThread*> Retired;
+  return Retired;
+}
+}  // namespace
+
+void THidDeviceReadThread::Retire(THidDeviceReadThread* Thread) {
+  Thread->Terminate();
+  RetiredThreads().push_back(Thread);
+}
+
+void THidDeviceReadThread::FreeRetired(bool Wait) {
+  std::vector<THidDeviceReadThread*>& Retired = RetiredThreads();
+  std::erase_if(Retired, [Wait](THidDeviceReadThread* Thread) {
+    // One still in its handler waits for the call this thread is making: it cannot be waited for.
+    if (Thread->FInHandler || (!Wait && !Thread->Finished())) return false;
+    delete Thread;
+    return true;
+  });
 }
 
 void WINAPI THidDeviceReadThread::DummyReadCompletion(DWORD /*ErrorCode*/, DWORD /*Count*/,

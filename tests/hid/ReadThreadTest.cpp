@@ -11,6 +11,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -257,6 +259,64 @@ TEST_F(ReadThread, NoReportReachesTheHandlerOnceTheStopBegins) {
     EXPECT_TRUE(Late.Reports.empty()) << Case.Way;
     PumpFor(20ms);
     EXPECT_TRUE(Late.Reports.empty()) << Case.Way;
+  }
+}
+
+// The handler may stop its own thread: check the device in, take the handler away or free the
+// device from inside OnData (or OnDataError). The thread waits in that very call, so waiting for it
+// there would never end; it ends after the handler returns, and no further report reaches anyone.
+TEST_F(ReadThread, AHandlerMayStopItsOwnThread) {
+  struct TCase {
+    const char* Way;
+    bool FromError;
+    std::function<void(THidDevice*& Dev)> Stop;
+  };
+  const TCase Cases[] = {
+      {"check-in", false, [this](THidDevice*& Dev) { Ctl->CheckIn(Dev); }},
+      {"no handler", false, [](THidDevice*& Dev) { Dev->SetOnData(nullptr); }},
+      {"freed", false, [](THidDevice*& Dev) { delete std::exchange(Dev, nullptr); }},
+      {"check-in on an error", true, [this](THidDevice*& Dev) { Ctl->CheckIn(Dev); }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Way);
+    const sim::DeviceId Id = Bus().Plug(Vendor8Device());
+    THidDevice* Dev = TakeIn(Id);
+    ASSERT_TRUE(Dev && Dev->CheckOut());
+    Dev->SetThreadSleepTime(10);
+    struct THandler {
+      const TCase* Case;
+      THidDevice* Dev;
+      int Calls = 0;
+      void Data(THidDevice*, uint8_t, const void*, uint16_t) { Stop(); }
+      void Error(THidDevice*, uint32_t) { Stop(); }
+      void Stop() {
+        if (++Calls == 1) Case->Stop(Dev);
+      }
+    } Handler{&Case, Dev};
+    Dev->SetOnDataError(THidDataErrorEvent::Bind<&THandler::Error>(&Handler));
+    Dev->SetOnData(THidDataEvent::Bind<&THandler::Data>(&Handler));
+    ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
+    if (Case.FromError) {
+      Bus().Unplug(Id);
+      Access::DoUnplug(*Dev);
+    } else {
+      SendReport(Id, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Handler.Calls > 0; }));
+    if (!Case.FromError) SendReport(Id, {0, 9, 9, 9, 9, 9, 9, 9, 9});
+    PumpFor(50ms);
+    EXPECT_EQ(Handler.Calls, 1) << "nothing after the stop";
+    if (Case.FromError || std::string_view(Case.Way) == "freed") continue;
+    // The device, still in the list, reads again with a new thread once checked out.
+    if (!Dev->IsCheckedOut()) {
+      ASSERT_TRUE(Dev->CheckOut());
+    }
+    TRecorder Again;
+    Dev->SetOnData(Again.OnData());
+    ASSERT_TRUE(PumpUntil([&] { return Dev->HidOverlappedRead() != INVALID_HANDLE_VALUE; }));
+    SendReport(Id, {0, 5, 5, 5, 5, 5, 5, 5, 5});
+    EXPECT_TRUE(PumpUntil([&] { return Again.Reports.size() == 1; }));
+    Dev->SetOnData(nullptr);
   }
 }
 
