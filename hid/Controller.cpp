@@ -30,6 +30,7 @@ THidDeviceController::THidDeviceController(TComponent* AOwner,
                                            THidDeviceCreateError AOnHidCtlDeviceCreateError,
                                            TNotifyEvent AOnDeviceChange)
     : TBaseComponent(AOwner) {
+  MARVIK_ON_MAIN_THREAD();
   FDevThreadSleepTime = DefaultThreadSleepTime;
   FVersion = ControllerVersion;
   if (LoadSetupApi()) LoadHid();
@@ -48,6 +49,7 @@ THidDeviceController::THidDeviceController(TComponent* AOwner,
 }
 
 THidDeviceController::~THidDeviceController() {
+  MARVIK_ON_MAIN_THREAD();
   // Before anything else, so that messages and setters see that the destruction has begun.
   Destroying();
   // One more scan when a handler was set; its failure must not stop the destruction.
@@ -93,6 +95,7 @@ void THidDeviceController::EventPipe(TMessage& Msg) {
 }
 
 void THidDeviceController::SetOnDeviceChange(TNotifyEvent Notifier) {
+  MARVIK_ON_MAIN_THREAD();
   if (Notifier == FOnDeviceChange) return;
   FOnDeviceChange = Notifier;
   if (!ComponentState().Contains(csLoading)) DeviceChange();
@@ -101,6 +104,7 @@ void THidDeviceController::SetOnDeviceChange(TNotifyEvent Notifier) {
 // Devices whose own delay is still the old default follow the change; the device's setter ignores
 // values outside its range, and such a device keeps its value and follows no further changes.
 void THidDeviceController::SetDevPollingDelayTime(int32_t DevTime) {
+  MARVIK_ON_MAIN_THREAD();
   if (DevTime == FDevPollingDelayTime) return;
   for (THidDevice* Device : FList)
     if (Device->FPollingDelayTime == FDevPollingDelayTime) Device->SetPollingDelayTime(DevTime);
@@ -108,6 +112,7 @@ void THidDeviceController::SetDevPollingDelayTime(int32_t DevTime) {
 }
 
 void THidDeviceController::SetDevThreadSleepTime(int32_t DevTime) {
+  MARVIK_ON_MAIN_THREAD();
   if (DevTime == FDevThreadSleepTime) return;
   for (THidDevice* Device : FList)
     if (Device->FThreadSleepTime == FDevThreadSleepTime) Device->SetThreadSleepTime(DevTime);
@@ -116,6 +121,7 @@ void THidDeviceController::SetDevThreadSleepTime(int32_t DevTime) {
 
 // Through the device's setter, which starts or stops its read thread.
 void THidDeviceController::SetOnDeviceData(THidDataEvent DataEvent) {
+  MARVIK_ON_MAIN_THREAD();
   if (DataEvent == FOnDeviceData) return;
   for (THidDevice* Device : FList)
     if (Device->FOnData == FOnDeviceData) Device->SetOnData(DataEvent);
@@ -123,6 +129,7 @@ void THidDeviceController::SetOnDeviceData(THidDataEvent DataEvent) {
 }
 
 void THidDeviceController::SetOnDeviceDataError(THidDataErrorEvent DataErrorEvent) {
+  MARVIK_ON_MAIN_THREAD();
   if (DataErrorEvent == FOnDeviceDataError) return;
   for (THidDevice* Device : FList)
     if (Device->FOnDataError == FOnDeviceDataError) Device->FOnDataError = DataErrorEvent;
@@ -130,6 +137,7 @@ void THidDeviceController::SetOnDeviceDataError(THidDataErrorEvent DataErrorEven
 }
 
 void THidDeviceController::SetOnDeviceUnplug(THidPlugEvent Unplugger) {
+  MARVIK_ON_MAIN_THREAD();
   if (Unplugger == FOnDeviceUnplug) return;
   for (THidDevice* Device : FList)
     if (Device->FOnUnplug == FOnDeviceUnplug) Device->FOnUnplug = Unplugger;

@@ -68,6 +68,7 @@ THidDevice::THidDevice(THidPnPInfo* APnPInfo, THidDeviceController* Controller) 
 }
 
 THidDevice::~THidDevice() {
+  MARVIK_ON_MAIN_THREAD();
   const THidDataEvent KeptOnData = FOnData;
   const THidPlugEvent KeptOnUnplug = FOnUnplug;
   SetOnData(nullptr);
@@ -190,6 +191,7 @@ void THidDevice::CloseFileEx(THidOpenExMode Mode) {
 }
 
 bool THidDevice::CheckOut() {
+  MARVIK_ON_MAIN_THREAD();
   if (!FMyController || !FIsPluggedIn || FIsCheckedOut) return false;
   FIsCheckedOut = true;
   FMyController->FNumCheckedOutDevices++;
@@ -210,6 +212,7 @@ void THidDevice::DoUnplug() {
 }
 
 void THidDevice::SetOnData(THidDataEvent DataEvent) {
+  MARVIK_ON_MAIN_THREAD();
   if (!DataEvent.Assigned()) StopThread();
   FOnData = DataEvent;
   StartThread();
@@ -218,6 +221,7 @@ void THidDevice::SetOnData(THidDataEvent DataEvent) {
 // The thread is made only once: a thread kept after it ended (an exception from the application's
 // handler) blocks a new one until the device stops it.
 void THidDevice::StartThread() {
+  MARVIK_ON_MAIN_THREAD();
   THidDeviceReadThread::FreeRetired(false);
   if (!FOnData.Assigned() || !FIsPluggedIn || !FIsCheckedOut || !FHasReadWriteAccess || FDataThread)
     return;
@@ -233,6 +237,7 @@ void THidDevice::StartThread() {
 // Stopped from its own handler (OnData checking the device in, say), the thread waits for that very
 // call and cannot be waited for: it is retired instead and ends once the handler returns.
 void THidDevice::StopThread() {
+  MARVIK_ON_MAIN_THREAD();
   if (!FDataThread) return;
   if (FDataThread->InHandler()) {
     THidDeviceReadThread::Retire(std::exchange(FDataThread, nullptr));

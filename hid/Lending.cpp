@@ -25,6 +25,7 @@ void THidDeviceController::CloseAllFiles(THidDevice* HidDev) noexcept {
 
 // An exception from a handler leaves the device unmarked and, unless lent, closed.
 int32_t THidDeviceController::Enumerate() {
+  MARVIK_ON_MAIN_THREAD();
   int32_t Result = 0;
   const int32_t Count = static_cast<int32_t>(FList.size());
   for (int32_t I = 0; I < Count; ++I) {
@@ -80,6 +81,7 @@ bool THidDeviceController::AskCallback(THidDevice* HidDev, THidCheckCallback Che
 
 template <class TCriterion>
 bool THidDeviceController::CheckOutWhere(THidDevice*& HidDev, TCriterion Criterion) {
+  MARVIK_ON_MAIN_THREAD();
   HidDev = nullptr;
   const int32_t Count = static_cast<int32_t>(FList.size());
   for (int32_t I = 0; I < Count; ++I)
@@ -89,6 +91,7 @@ bool THidDeviceController::CheckOutWhere(THidDevice*& HidDev, TCriterion Criteri
 
 template <class TCriterion>
 int32_t THidDeviceController::CountWhere(TCriterion Criterion) {
+  MARVIK_ON_MAIN_THREAD();
   int32_t Result = 0;
   const int32_t Count = static_cast<int32_t>(FList.size());
   for (int32_t I = 0; I < Count; ++I) {
@@ -103,6 +106,7 @@ bool THidDeviceController::CheckOut(THidDevice*& HidDev) {
 }
 
 bool THidDeviceController::CheckOutByIndex(THidDevice*& HidDev, int32_t Idx) {
+  MARVIK_ON_MAIN_THREAD();
   HidDev = nullptr;
   if (Idx < 0 || Idx >= static_cast<int32_t>(FList.size())) return false;
   return CheckThisOut(HidDev, Idx, true);
@@ -149,6 +153,7 @@ bool THidDeviceController::CheckOutByCallback(THidDevice*& HidDev, THidCheckCall
 }
 
 void THidDeviceController::CheckIn(THidDevice*& HidDev) {
+  MARVIK_ON_MAIN_THREAD();
   if (!HidDev) return;
   THidDevice* Device = HidDev;
   Device->StopThread();

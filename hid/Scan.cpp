@@ -73,6 +73,7 @@ std::unordered_set<DWORD> DeviceIDsOf(const TList& List, bool OnlyPluggedIn) {
 }  // namespace
 
 void THidDeviceController::DeviceChange() {
+  MARVIK_ON_MAIN_THREAD();
   // The scan's fresh objects; those still here when the scan ends (by an exception) were never
   // taken in, and forget the controller before they go, so that their destructors leave FList alone.
   struct TNewList : std::vector<std::unique_ptr<THidDevice>> {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -177,6 +179,11 @@ void RunRequest(TSyncRequest* Request) {
 std::thread::id MainThreadID() { return MainId().load(); }
 
 bool IsMainThread() { return std::this_thread::get_id() == MainThreadID(); }
+
+void MainThreadRuleBroken(const char* Operation) {
+  std::fprintf(stderr, "%s called on a thread that is not the main thread\n", Operation);
+  std::abort();
+}
 
 void SetMainThread() { MainId().store(std::this_thread::get_id()); }
 

@@ -23,6 +23,16 @@
 [[nodiscard]] std::thread::id MainThreadID();
 [[nodiscard]] bool IsMainThread();
 
+// Debug builds (NDEBUG unset, as in the sanitizer builds) check the rule that an operation runs on the
+// main thread: one called on another thread ends the program with its name, where it would otherwise
+// race. Release builds check nothing.
+[[noreturn]] void MainThreadRuleBroken(const char* Operation);
+#if !defined(NDEBUG)
+#define MARVIK_ON_MAIN_THREAD() (IsMainThread() ? void() : MainThreadRuleBroken(__func__))
+#else
+#define MARVIK_ON_MAIN_THREAD() void()
+#endif
+
 // Makes the calling thread the main thread (hosts and tests that run their loop on another thread).
 void SetMainThread();
 

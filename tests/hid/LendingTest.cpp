@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/hid/SimFixture.h"
@@ -273,6 +274,22 @@ TEST_F(Lending, TheCountersAlwaysAddUpToTheEntries) {
     ASSERT_EQ(Ctl->NumUnpluggedDevices(), Unplugged) << "step " << Step;
     ASSERT_EQ(In + Out + Unplugged, static_cast<int32_t>(List().size()));
   }
+}
+
+// Debug builds (the sanitizer builds among them) check the rule that lending runs on the main thread:
+// a check-in on another thread ends the program naming the operation, where it would race with the
+// main thread's use of the list. Release builds do not check.
+TEST_F(Lending, LendingOffTheMainThreadEndsTheProgramInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "release builds do not check the thread";
+#else
+  THidDevice* Dev = PlugIn(WatchedDevice());
+  ASSERT_TRUE(Dev && Dev->CheckOut());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([&] { Ctl->CheckIn(Dev); }).join(),
+               "CheckIn called on a thread that is not the main thread");
+  Ctl->CheckIn(Dev);
+#endif
 }
 
 }  // namespace
