@@ -2,15 +2,21 @@
 #include "app/ConsoleFrontEnd.h"
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
-#include "app/ConsoleBackend.h"
 #include "app/ConsoleInterrupt.h"
 #include "app/Main.h"
+#include "app/cli/TextFormat.h"
 #include "rtl/MainThread.h"
 #include "rtl/Thread.h"
+#include "rtl/Utf16.h"
 #include "ui/Application.h"
+#include "ui/Label.h"
+#include "ui/console/StreamBackend.h"
 
 namespace {
 
@@ -36,7 +42,14 @@ void Note(std::FILE* Notes, const std::string& Text) {
 int RunConsole(const TConsoleOptions& Options, std::FILE* Out, std::FILE* Notes) {
   TConsoleInterrupt Interrupt;
   TConsoleForm* Form = nullptr;
-  TConsoleBackend Backend(Out, [&Form] { return Form ? Form->ShownReport() : std::string(); });
+  // The log's lines as they come, and each report the buffer label shows: its text, then its bytes.
+  ui::console::TStreamBackend Backend(
+      Out, [&Form](const TLabel& Label, const std::u16string& Caption) -> std::optional<std::string> {
+        if (Label.Name() != u"LblBuffer") return std::nullopt;
+        const std::string Shown = Form ? Form->ShownReport() : std::string();
+        const std::span<const uint8_t> Bytes(reinterpret_cast<const uint8_t*>(Shown.data()), Shown.size());
+        return "Buffer: " + Utf16ToUtf8(Caption) + "\nBuffer (hex): " + HexBytes(Bytes);
+      });
 
   std::string Opening = Options.Simulated ? "console session on the simulated HID bus" : "console session on this machine's HID devices";
   Opening += Options.Seconds ? ", for " + std::to_string(*Options.Seconds) + " s (Ctrl-C ends it sooner)" : ", until Ctrl-C";

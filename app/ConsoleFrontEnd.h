@@ -1,6 +1,6 @@
 // app/ConsoleFrontEnd.h - the tester without a window, for headless machines and scripts.
 //
-// Runs the tester's real window class on the console backend (app/ConsoleBackend.h): presses
+// Runs the tester's real window class on the stream backend (ui/console/StreamBackend.h): presses
 // "1. Create", "2. OnDeviceChange", "3. Enumerate" and "4. ReadBuffer" in this order, letting the
 // message loop run after each as a user's pauses would, then serves the loop (device changes, the
 // watched device's reports) until Seconds have passed or the user presses Ctrl-C, and ends with

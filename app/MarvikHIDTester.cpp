@@ -23,11 +23,12 @@
 #include "app/cli/Commands.h"
 #include "rtl/Utf16.h"
 #include "ui/Application.h"
+#include "ui/WindowBackend.h"
 
 namespace {
 
 void RunWindow(const TFrmMain::TCheckOutWatched& CheckOutWatched) {
-  TApplication App;
+  TApplication App(ui::WindowBackend());
   Application->Initialize();
   Application->SetMainFormOnTaskBar(true);
   Application->CreateForm(FrmMain);

@@ -4,7 +4,7 @@
 // it exists. The backend it is built with (Qt, Win32 or headless, see ui/Peers.h) supplies the
 // windows and the loop.
 //
-//   TApplication App;                       // the backend this program links
+//   TApplication App(ui::WindowBackend());  // or a backend of its own choice (ui/WindowBackend.h)
 //   Application->Initialize();
 //   Application->SetMainFormOnTaskBar(true);
 //   Application->CreateForm(FrmMain);       // the first form becomes the main form
@@ -35,8 +35,7 @@ using TExceptionEvent = TEvent<void(TObject* Sender, const Exception& E)>;
 
 class TApplication : public TComponent {
 public:
-  // Backend defaults to the one this program was linked with.
-  explicit TApplication(ui::IPeerFactory& Backend = ui::Backend());
+  explicit TApplication(ui::IPeerFactory& Backend);
   ~TApplication() override;
 
   // Prepares the platform (for Qt: the QApplication). Called by the first operation that needs it.

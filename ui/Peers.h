@@ -115,8 +115,4 @@ public:
   virtual std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo& Memo, IFormPeer& Parent) = 0;
 };
 
-// The backend this program was built with: defined by the backend library it links
-// (marvik_ui_qt, marvik_ui_win32 or marvik_ui_headless).
-IPeerFactory& Backend();
-
 }  // namespace ui

@@ -28,7 +28,7 @@ protected:
 
   QString LogText() const { return qobject_cast<QPlainTextEdit*>(WidgetOf(*FrmMain->MmoDev))->toPlainText(); }
 
-  TApplication App;
+  TApplication App{ui::qt::Factory()};
 };
 
 TEST_F(MainWindowQt, ShowsEveryControlWhereTheTablePutsIt) {
@@ -86,7 +86,7 @@ TEST(MainWindowQtSimulated, TheFourStepsReportsAndClose) {
   winapi::ResetLoader();
   {
     TSimulatedScene Scene;
-    TApplication App;
+    TApplication App{ui::qt::Factory()};
     App.SetMainFormOnTaskBar(true);
     App.CreateForm(FrmMain);
     FrmMain->Show();

@@ -26,7 +26,7 @@ protected:
     App.ProcessMessages();
   }
 
-  TApplication App;
+  TApplication App{hl::Factory()};
 };
 
 std::u16string CaptionOf(const TControl* Control) {
@@ -229,7 +229,7 @@ TEST_F(MainWindow, RunServesSynchronizedCallsUntilTheWindowCloses) {
 
 TEST(MainWindowLifetime, ClosingEndsRunAndTheApplicationFreesTheWindow) {
   {
-    TApplication App;
+    TApplication App{hl::Factory()};
     App.CreateForm(FrmMain);
     FrmMain->Close();
     App.Run();

@@ -25,7 +25,7 @@ protected:
     return testing::internal::GetCapturedStderr();
   }
 
-  TApplication App;
+  TApplication App{hl::Factory()};
   TTestForm* Form = nullptr;
   TRecorder Hook;
 };
@@ -92,9 +92,9 @@ TEST(ExceptionRoutingWithoutApplication, GoesToStandardError) {
 }
 
 TEST(ApplicationObject, IsOneAtATime) {
-  TApplication App;
+  TApplication App{hl::Factory()};
   EXPECT_EQ(Application, &App);
-  EXPECT_THROW({ TApplication Second; }, Exception);
+  EXPECT_THROW({ TApplication Second{hl::Factory()}; }, Exception);
   EXPECT_EQ(Application, &App);
 }
 

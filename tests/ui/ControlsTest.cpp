@@ -35,7 +35,7 @@ class HeadlessForm : public testing::Test {
 protected:
   void SetUp() override { App.CreateForm(Form); }
 
-  TApplication App;
+  TApplication App{hl::Factory()};
   TTestForm* Form = nullptr;
 };
 
@@ -202,7 +202,7 @@ TEST_F(HeadlessForm, OnlyTheMainFormHasATaskBarButtonOfItsOwnWhenAsked) {
 
 // A control owned elsewhere outlives the form it was placed on.
 TEST(HeadlessFormLifetime, AControlOutlivingItsFormIsTakenOffIt) {
-  TApplication App;
+  TApplication App{hl::Factory()};
   auto Owner = std::make_unique<TComponent>(nullptr);
   TForm* Form = nullptr;
   App.CreateForm(Form);
@@ -225,7 +225,7 @@ TEST(HeadlessFormLifetime, TheApplicationFreesTheFormsAndWhatTheyOwn) {
   };
   bool Freed = false;
   {
-    TApplication App;
+    TApplication App{hl::Factory()};
     TTestForm* Form = nullptr;
     App.CreateForm(Form);
     new TWatched(Form, Freed);

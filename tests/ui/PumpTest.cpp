@@ -7,6 +7,7 @@
 
 #include "rtl/Thread.h"
 #include "tests/ui/TestForm.h"
+#include "ui/headless/Headless.h"
 #include "winapi/Windows.h"
 
 namespace {
@@ -61,7 +62,7 @@ class Pump : public testing::Test {
 protected:
   void SetUp() override { App.CreateForm(Form); }
 
-  TApplication App;
+  TApplication App{ui::headless::Factory()};
   TTestForm* Form = nullptr;
 };
 

@@ -47,7 +47,7 @@ protected:
     return !TimedOut;
   }
 
-  TApplication App;
+  TApplication App{ui::qt::Factory()};
   TTestForm* Form = nullptr;
 };
 

@@ -37,7 +37,7 @@ protected:
     App.ProcessMessages();
   }
 
-  TApplication App;
+  TApplication App{ui::win32::Factory()};
   TTestForm* Form = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/TestForm.h"
+#include "ui/headless/Headless.h"
 #include "winapi/Windows.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST(WndProcException, ReachesTheHookAndTheLoopGoesOn) {
                                 nullptr);
   ASSERT_NE(Window, nullptr);
 
-  TApplication App;
+  TApplication App{ui::headless::Factory()};
   TTestForm* Form = nullptr;
   App.CreateForm(Form);
   TRecorder Hook;

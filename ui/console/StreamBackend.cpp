@@ -1,5 +1,5 @@
-// app/ConsoleBackend.cpp - peers that write the log and the shown reports to an output stream.
-#include "app/ConsoleBackend.h"
+// ui/console/StreamBackend.cpp - peers that write memos' lines and chosen labels' captions.
+#include "ui/console/StreamBackend.h"
 
 #include <optional>
 #include <utility>
@@ -9,6 +9,7 @@
 #include "ui/Memo.h"
 #include "ui/headless/Headless.h"
 
+namespace ui::console {
 namespace {
 
 template <class Interface>
@@ -44,30 +45,30 @@ public:
   [[nodiscard]] std::optional<TSize> TextSize() const override { return std::nullopt; }
 };
 
-// The buffer label. The first caption is the window's own ("..."), given when the peer is made;
-// every later one is a report's.
-class TReportLabelPeer final : public TSilentLabelPeer {
+// A label whose captions are written. The first caption is the one the label is made with, given
+// when the peer is made; it is not a change.
+class TWrittenLabelPeer final : public TSilentLabelPeer {
 public:
-  TReportLabelPeer(TConsoleBackend& Backend, const std::function<std::string()>& ShownReport)
-      : FBackend(Backend), FShownReport(ShownReport) {}
+  TWrittenLabelPeer(TStreamBackend& Backend, const TLabel& Label, const TStreamBackend::TCaptionText& CaptionText)
+      : FBackend(Backend), FLabel(Label), FCaptionText(CaptionText) {}
 
   void SetCaption(const std::u16string& Caption) override {
     if (std::exchange(FInitial, false)) return;
-    // Both lines in one write: a device sending a thousand reports a second is shown as it sends.
-    FBackend.WriteLine("Buffer: " + Utf16ToUtf8(Caption) + "\nBuffer (hex): " +
-                       TConsoleBackend::HexBytes(FShownReport()));
+    // One write for the whole text: a device sending a thousand reports a second is shown as it sends.
+    if (std::optional<std::string> Text = FCaptionText(FLabel, Caption)) FBackend.WriteLine(*Text);
   }
 
 private:
-  TConsoleBackend& FBackend;
-  const std::function<std::string()>& FShownReport;
+  TStreamBackend& FBackend;
+  const TLabel& FLabel;
+  const TStreamBackend::TCaptionText& FCaptionText;
   bool FInitial = true;
 };
 
-// The log: new lines are written as they come; the tester only ever appends.
-class TLogPeer final : public TSilentPeer<ui::IMemoPeer> {
+// A memo: new lines are written as they come (the lines a memo starts with too).
+class TMemoLinesPeer final : public TSilentPeer<ui::IMemoPeer> {
 public:
-  explicit TLogPeer(TConsoleBackend& Backend) : FBackend(Backend) {}
+  explicit TMemoLinesPeer(TStreamBackend& Backend) : FBackend(Backend) {}
 
   void SetLines(const std::vector<std::u16string>& Lines) override {
     for (const std::u16string& Line : Lines) FBackend.WriteLine(Utf16ToUtf8(Line));
@@ -78,53 +79,43 @@ public:
   void SetOptions(const ui::TMemoOptions&) override {}
 
 private:
-  TConsoleBackend& FBackend;
+  TStreamBackend& FBackend;
 };
 
 }  // namespace
 
-TConsoleBackend::TConsoleBackend(std::FILE* Out, std::function<std::string()> ShownReport)
-    : FOut(Out), FShownReport(std::move(ShownReport)) {}
+TStreamBackend::TStreamBackend(std::FILE* Out, TCaptionText CaptionText)
+    : FOut(Out), FCaptionText(std::move(CaptionText)) {}
 
-std::unique_ptr<ui::IPump> TConsoleBackend::CreatePump(TApplication& App) {
-  return ui::headless::Factory().CreatePump(App);
+std::unique_ptr<IPump> TStreamBackend::CreatePump(TApplication& App) {
+  return headless::Factory().CreatePump(App);
 }
 
-std::unique_ptr<ui::IFormPeer> TConsoleBackend::CreateFormPeer(TForm&, bool) {
+std::unique_ptr<IFormPeer> TStreamBackend::CreateFormPeer(TForm&, bool) {
   return std::make_unique<TSilentFormPeer>();
 }
 
-std::unique_ptr<ui::IButtonPeer> TConsoleBackend::CreateButtonPeer(TButton&, ui::IFormPeer&) {
+std::unique_ptr<IButtonPeer> TStreamBackend::CreateButtonPeer(TButton&, IFormPeer&) {
   return std::make_unique<TSilentButtonPeer>();
 }
 
-std::unique_ptr<ui::ICheckBoxPeer> TConsoleBackend::CreateCheckBoxPeer(TCheckBox&, ui::IFormPeer&) {
+std::unique_ptr<ICheckBoxPeer> TStreamBackend::CreateCheckBoxPeer(TCheckBox&, IFormPeer&) {
   return std::make_unique<TSilentCheckBoxPeer>();
 }
 
-std::unique_ptr<ui::ILabelPeer> TConsoleBackend::CreateLabelPeer(TLabel& Label, ui::IFormPeer&) {
-  if (Label.Name() == u"LblBuffer") return std::make_unique<TReportLabelPeer>(*this, FShownReport);
-  return std::make_unique<TSilentLabelPeer>();
+std::unique_ptr<ILabelPeer> TStreamBackend::CreateLabelPeer(TLabel& Label, IFormPeer&) {
+  if (!FCaptionText) return std::make_unique<TSilentLabelPeer>();
+  return std::make_unique<TWrittenLabelPeer>(*this, Label, FCaptionText);
 }
 
-std::unique_ptr<ui::IMemoPeer> TConsoleBackend::CreateMemoPeer(TMemo&, ui::IFormPeer&) {
-  return std::make_unique<TLogPeer>(*this);
+std::unique_ptr<IMemoPeer> TStreamBackend::CreateMemoPeer(TMemo&, IFormPeer&) {
+  return std::make_unique<TMemoLinesPeer>(*this);
 }
 
-void TConsoleBackend::WriteLine(const std::string& Line) {
-  std::fputs(Line.c_str(), FOut);
+void TStreamBackend::WriteLine(const std::string& Text) {
+  std::fputs(Text.c_str(), FOut);
   std::fputc('\n', FOut);
   std::fflush(FOut);
 }
 
-std::string TConsoleBackend::HexBytes(const std::string& Bytes) {
-  static constexpr char Digits[] = "0123456789abcdef";
-  std::string Text;
-  for (const char Byte : Bytes) {
-    const auto Value = static_cast<unsigned char>(Byte);
-    if (!Text.empty()) Text += ' ';
-    Text += Digits[Value >> 4];
-    Text += Digits[Value & 0x0F];
-  }
-  return Text;
-}
+}  // namespace ui::console

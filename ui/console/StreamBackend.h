@@ -1,39 +1,46 @@
-// app/ConsoleBackend.h - the tester's window as lines on an output stream.
+// ui/console/StreamBackend.h - forms as lines on an output stream.
 //
-// The console front end runs the real window class, its controls and the message loop without a
-// display. This backend gives the controls peers that draw nothing, except two: the log (MmoDev),
-// whose every new line is written out as it stands, and the buffer label (LblBuffer), which writes
-// each caption it is given as "Buffer: " and the text, then "Buffer (hex): " and the shown report's
-// bytes in hexadecimal. The loop is the headless one: the main thread's winapi queue and the
-// synchronized calls of other threads.
+// Runs a program's real forms, controls and message loop without a display, writing what a user
+// would read to a stream: every line a memo gets, as it gets it, and for the labels the program picks,
+// the text it makes of each new caption. Everything else draws nothing. The loop is the headless one
+// (ui/headless/Headless.h): the main thread's winapi queue and the synchronized calls of other
+// threads. Each write is one line or block, flushed at once, so a reader of the stream sees it as it
+// happens.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/Peers.h"
 
-class TConsoleBackend final : public ui::IPeerFactory {
+class TLabel;
+
+namespace ui::console {
+
+class TStreamBackend final : public IPeerFactory {
 public:
-  // ShownReport gives the bytes behind the label's caption when the caption changes.
-  TConsoleBackend(std::FILE* Out, std::function<std::string()> ShownReport);
+  // The text written for a label's new caption (several lines may be joined by '\n'), or none to
+  // write nothing. The caption a label is made with is not passed: only later changes are.
+  using TCaptionText = std::function<std::optional<std::string>(const TLabel& Label, const std::u16string& Caption)>;
 
-  std::unique_ptr<ui::IPump> CreatePump(TApplication& App) override;
-  std::unique_ptr<ui::IFormPeer> CreateFormPeer(TForm& Form, bool TaskBarButton) override;
-  std::unique_ptr<ui::IButtonPeer> CreateButtonPeer(TButton& Button, ui::IFormPeer& Parent) override;
-  std::unique_ptr<ui::ICheckBoxPeer> CreateCheckBoxPeer(TCheckBox& CheckBox, ui::IFormPeer& Parent) override;
-  std::unique_ptr<ui::ILabelPeer> CreateLabelPeer(TLabel& Label, ui::IFormPeer& Parent) override;
-  std::unique_ptr<ui::IMemoPeer> CreateMemoPeer(TMemo& Memo, ui::IFormPeer& Parent) override;
+  TStreamBackend(std::FILE* Out, TCaptionText CaptionText);
 
-  // One line of output, with its line break, written at once.
-  void WriteLine(const std::string& Line);
+  std::unique_ptr<IPump> CreatePump(TApplication& App) override;
+  std::unique_ptr<IFormPeer> CreateFormPeer(TForm& Form, bool TaskBarButton) override;
+  std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton& Button, IFormPeer& Parent) override;
+  std::unique_ptr<ICheckBoxPeer> CreateCheckBoxPeer(TCheckBox& CheckBox, IFormPeer& Parent) override;
+  std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel& Label, IFormPeer& Parent) override;
+  std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo& Memo, IFormPeer& Parent) override;
 
-  // "48 65 6C ..." for the bytes.
-  [[nodiscard]] static std::string HexBytes(const std::string& Bytes);
+  // Writes Text and a line break at once.
+  void WriteLine(const std::string& Text);
 
 private:
   std::FILE* FOut;
-  std::function<std::string()> FShownReport;
+  TCaptionText FCaptionText;
 };
+
+}  // namespace ui::console
