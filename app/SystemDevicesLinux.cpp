@@ -1,4 +1,4 @@
-// app/SystemDevicesHidraw.cpp - the Linux build's devices: the hidraw provider.
+// app/SystemDevicesLinux.cpp - the Linux build's devices: the hidraw provider.
 #include "app/SystemDevices.h"
 
 #include "winapi/hidraw/Hidraw.h"

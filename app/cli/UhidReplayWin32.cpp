@@ -1,4 +1,4 @@
-// app/cli/UhidReplayUnavailable.cpp - replay --uhid where the build has no uhid support.
+// app/cli/UhidReplayWin32.cpp - replay --uhid in the Windows build, which has no uhid devices.
 #include "app/cli/CliSession.h"
 #include "app/cli/UhidReplay.h"
 

@@ -1,4 +1,4 @@
-// app/cli/UsbIdsFile.cpp - the USB ID database of the Linux build: the installed file, read once.
+// app/cli/UsbIdsLinux.cpp - the USB ID database of the Linux build: the installed file, read once.
 #include <fstream>
 #include <sstream>
 

@@ -1,4 +1,4 @@
-// app/cli/UsbIdsEmbedded.cpp - the USB ID database of the Windows build: the table built in.
+// app/cli/UsbIdsWin32.cpp - the USB ID database of the Windows build: the table built in.
 #include "app/cli/UsbIds.h"
 #include "app/cli/UsbIdsTable.h"
 

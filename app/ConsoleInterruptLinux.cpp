@@ -1,4 +1,4 @@
-// app/ConsoleInterruptPosix.cpp - Ctrl-C on Linux: SIGINT and SIGTERM write to an eventfd.
+// app/ConsoleInterruptLinux.cpp - Ctrl-C on Linux: SIGINT and SIGTERM write to an eventfd.
 #include "app/ConsoleInterrupt.h"
 
 #include <poll.h>

@@ -1,4 +1,4 @@
-// app/SimulatedSceneUnavailable.cpp - --simulate where there is no simulated bus (the Windows build).
+// app/SimulatedSceneWin32.cpp - --simulate where there is no simulated bus (the Windows build).
 #include "app/SimulatedScene.h"
 
 #include <string>

@@ -1,4 +1,0 @@
-// app/StandardStreamsPosix.cpp - a program here always has the streams it was started with.
-#include "app/StandardStreams.h"
-
-void ConnectStandardStreams() {}
