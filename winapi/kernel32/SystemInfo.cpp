@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "winapi/loader/SystemDirectory.h"
+#include "winapi/kernel32/SystemDirectory.h"
 
 UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
   const auto& directory = winapi::SystemDirectory;

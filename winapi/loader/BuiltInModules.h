@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "winapi/loader/Export.h"
+#include "winapi/kernel32/Export.h"
 
 namespace winapi {
 

@@ -16,7 +16,7 @@
 #include "winapi/kernel32/LastError.h"
 #include "winapi/loader/BuiltInModules.h"
 #include "winapi/loader/LoaderSwitches.h"
-#include "winapi/loader/SystemDirectory.h"
+#include "winapi/kernel32/SystemDirectory.h"
 #include "winapi/version/VersionSwitches.h"
 
 namespace {

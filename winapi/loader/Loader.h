@@ -3,7 +3,7 @@
 // Our Win32 subset has no DLL files: its modules are built into the program. kernel32.dll is always
 // loaded; HID.dll and SetupApi.dll are loaded on request and found only by their own names ("hid",
 // "HID.dll", any case) or by their path in the system directory ("C:\windows\system32\hid.dll").
-// Each module has one export table (winapi/loader/Export.h), the only thing GetProcAddress consults.
+// Each module has one export table (winapi/kernel32/Export.h), the only thing GetProcAddress consults.
 // Load counts are kept per module as the system keeps them; the last FreeLibrary unloads.
 #pragma once
 

@@ -15,7 +15,7 @@
 
 #include "winapi/base/WinError.h"
 #include "winapi/kernel32/LastError.h"
-#include "winapi/loader/SystemDirectory.h"
+#include "winapi/kernel32/SystemDirectory.h"
 #include "winapi/version/VersionBlocks.h"
 #include "winapi/version/VersionSwitches.h"
 

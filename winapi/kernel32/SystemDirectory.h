@@ -1,4 +1,4 @@
-// winapi/loader/SystemDirectory.h - where the built-in modules live, as far as paths are concerned.
+// winapi/kernel32/SystemDirectory.h - where the built-in modules live, as far as paths are concerned.
 //
 // GetSystemDirectoryW reports this directory; a path into it names a built-in module, and a path into
 // any other directory names nothing, since our subset has no module files.

@@ -1,4 +1,4 @@
-// winapi/loader/Export.h - the export table of a built-in module.
+// winapi/kernel32/Export.h - the export table of a built-in module.
 //
 // Every built-in module lists its exports in one constexpr table, sorted by name as a module's export
 // directory is; GetProcAddress finds only what the table names. An entry either points at its
