@@ -103,7 +103,13 @@ endforeach()
 set(layer_objects $<TARGET_OBJECTS:marvik_hid> $<TARGET_OBJECTS:marvik_platform> $<TARGET_OBJECTS:marvik_rtl>
                   $<TARGET_OBJECTS:marvik_hidparse>)
 if(NOT WIN32)
-  list(APPEND layer_objects $<TARGET_OBJECTS:marvik_winapi>)
+  # The Win32 subset is one library per module (winapi/CMakeLists.txt): the objects of each.
+  get_property(winapi_modules GLOBAL PROPERTY MARVIK_WINAPI_MODULES)
+  foreach(module IN LISTS winapi_modules)
+    if(TARGET marvik_winapi_${module})
+      list(APPEND layer_objects $<TARGET_OBJECTS:marvik_winapi_${module}>)
+    endif()
+  endforeach()
 endif()
 add_library(marvik_hid_library STATIC ${layer_objects})
 set_target_properties(marvik_hid_library PROPERTIES OUTPUT_NAME marvik-hid EXPORT_NAME MarvikHid

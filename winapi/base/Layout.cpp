@@ -1,5 +1,5 @@
 // winapi/base/Layout.cpp - compile-time checks of the record layouts the callers rely on.
-#include "winapi/Windows.h"
+#include "winapi/base/WinTypes.h"
 
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(BOOL) == 4);
 static_assert(sizeof(WCHAR) == 2);

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "winapi/Windows.h"
+#include "winapi/base/WinTypes.h"
+#include "winapi/devices/DeviceProperties.h"
 #include "winapi/devices/HidNames.h"
-#include "winapi/setupapi/SetupApiTypes.h"
 
 namespace winapi::devices {
 namespace {

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "winapi/devices/DeviceEvents.h"
 #include "winapi/devices/HidNames.h"
-#include "winapi/user32/DeviceChangeBroadcast.h"
 
 namespace winapi::devices {
 namespace {
@@ -224,6 +224,6 @@ DWORD DeviceTree::DevInstOf(const HidCollection& collection) const {
              : found->second.Node->DevInst;
 }
 
-void DeviceTree::BroadcastChange() { BroadcastDeviceNodesChanged(); }
+void DeviceTree::BroadcastChange() { Raise(DeviceEvent::NodesChanged); }
 
 }  // namespace winapi::devices

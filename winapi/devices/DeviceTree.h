@@ -95,7 +95,8 @@ public:
   uint32_t InterfacesEver(std::u16string_view instanceId) const;
   // The DevInst of the node the collection's interface is on; 0 when it is not present.
   DWORD DevInstOf(const HidCollection& collection) const;
-  // Tells every top-level window that device nodes changed (WM_DEVICECHANGE, DBT_DEVNODES_CHANGED).
+  // Raises DeviceEvent::NodesChanged (DeviceEvents.h): user32 tells every top-level window that device
+  // nodes changed (WM_DEVICECHANGE, DBT_DEVNODES_CHANGED).
   static void BroadcastChange();
 
   class Impl;

@@ -5,7 +5,6 @@
 
 #include "winapi/devices/HidIoControlCodes.h"
 #include "winapi/devices/HidRequests.h"
-#include "winapi/hid/HidSdi.h"
 #include "winapi/kernel32/IoRequest.h"
 
 namespace winapi::devices {
@@ -116,11 +115,11 @@ DWORD HidFile::DriverConfig(DWORD code, std::span<const BYTE> in, std::span<BYTE
   // The cookie is the handle's own: a configuration read from one handle is refused by another.
   PVOID cookie = this;
   if (code == IOCTL_HID_GET_DRIVER_CONFIG) {
-    HIDD_CONFIGURATION configuration{cookie, sizeof(HIDD_CONFIGURATION), queue_.Capacity()};
+    HID_DRIVER_CONFIG configuration{cookie, sizeof(HID_DRIVER_CONFIG), queue_.Capacity()};
     return ReturnRecord(configuration, out, bytesReturned);
   }
-  HIDD_CONFIGURATION configuration{};
-  if (!ReadRecord(in, configuration) || configuration.cookie != cookie ||
+  HID_DRIVER_CONFIG configuration{};
+  if (!ReadRecord(in, configuration) || configuration.Cookie != cookie ||
       !IsValidInputBufferCount(configuration.RingBufferSize))
     return ERROR_INVALID_PARAMETER;
   queue_.SetCapacity(configuration.RingBufferSize);

@@ -56,4 +56,13 @@ struct HID_COLLECTION_INFORMATION {
 };
 static_assert(sizeof(HID_COLLECTION_INFORMATION) == 12);
 
+// IOCTL_HID_GET_DRIVER_CONFIG's answer and IOCTL_HID_SET_DRIVER_CONFIG's input: the handle's cookie,
+// the record's size and the handle's ring size in reports. HidD_GetConfiguration and
+// HidD_SetConfiguration pass their HIDD_CONFIGURATION through as this record.
+struct HID_DRIVER_CONFIG {
+  PVOID Cookie;
+  ULONG Size;
+  ULONG RingBufferSize;
+};
+
 }  // namespace winapi::devices

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "winapi/base/WinTypes.h"
-#include "winapi/hid/HidD.h"
 
 namespace winapi::devices {
 
@@ -20,8 +19,9 @@ inline constexpr GUID kHidClassGuid = {
 // The bus type of HID collections (SPDRP_BUSTYPEGUID): {eeaf37d0-1963-47c4-aa48-72476db7cf49}.
 inline constexpr GUID kHidBusTypeGuid = {
     0xEEAF37D0, 0x1963, 0x47C4, {0xAA, 0x48, 0x72, 0x47, 0x6D, 0xB7, 0xCF, 0x49}};
-// The HID device interface class, {4D1E55B2-F16F-11CF-88CB-001111000030}.
-inline constexpr const GUID& kHidInterfaceGuid = hid::HidInterfaceClassGuid;
+// The HID device interface class, {4D1E55B2-F16F-11CF-88CB-001111000030} (HidD_GetHidGuid's).
+inline constexpr GUID kHidInterfaceGuid = {
+    0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 
 // "{745a17a0-74d3-11d0-b6fe-00a0c90f57da}": braces, lower-case hexadecimal, as the registry holds it.
 std::u16string GuidText(const GUID& guid);

@@ -2,6 +2,7 @@
 // sent to the open file (winapi/devices/HidFile.h answers them for every provider).
 #include "winapi/hid/HidD.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "hidparse/HidParse.h"
@@ -11,6 +12,12 @@
 
 namespace winapi::hid {
 namespace devices = winapi::devices;
+
+// The configuration goes through the driver-configuration control codes unchanged.
+static_assert(sizeof(HIDD_CONFIGURATION) == sizeof(devices::HID_DRIVER_CONFIG) &&
+              offsetof(HIDD_CONFIGURATION, RingBufferSize) ==
+                  offsetof(devices::HID_DRIVER_CONFIG, RingBufferSize));
+
 namespace {
 
 BOOLEAN Fail(DWORD error) {

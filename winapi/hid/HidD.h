@@ -1,16 +1,19 @@
 // winapi/hid/HidD.h - the HidD services of our built-in HID.dll (reached through its export table).
 //
 // Each has the signature of its entry-point type in winapi/hid/HidSdi.h. The device services forward to
-// the active device provider (winapi/loader/DeviceProvider.h).
+// the active device provider (winapi/devices/DeviceProvider.h).
 #pragma once
 
+#include <span>
+
+#include "winapi/devices/HidNames.h"
 #include "winapi/hid/HidSdi.h"
+#include "winapi/kernel32/Export.h"
 
 namespace winapi::hid {
 
 // The HID device interface class, {4D1E55B2-F16F-11CF-88CB-001111000030}.
-inline constexpr GUID HidInterfaceClassGuid = {
-    0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+inline constexpr const GUID& HidInterfaceClassGuid = devices::kHidInterfaceGuid;
 
 void WINAPI HidD_GetHidGuid(LPGUID HidGuid);
 BOOLEAN WINAPI HidD_GetAttributes(HANDLE HidDeviceObject, PHIDD_ATTRIBUTES Attributes);
@@ -37,3 +40,10 @@ BOOLEAN WINAPI HidD_GetIndexedString(HANDLE HidDeviceObject, ULONG StringIndex, 
                                      ULONG BufferLength);
 
 }  // namespace winapi::hid
+
+namespace winapi {
+
+// The module's export table, which the loader consults (winapi/loader/BuiltInModules.h).
+std::span<const Export> HidExports();
+
+}  // namespace winapi

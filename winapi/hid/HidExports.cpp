@@ -5,7 +5,6 @@
 // (hidparse/HidParse.h), whose signatures match the entry-point types exactly on this platform.
 #include "hidparse/HidParse.h"
 #include "winapi/hid/HidD.h"
-#include "winapi/loader/BuiltInModules.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // two list-length queries, which return a count (0 for a report type or usage page that has none).
 #pragma once
 
-#include "winapi/Windows.h"
+#include "winapi/base/BaseTypes.h"
 #include "hidparse/HidPTypes.h"
 
 using THidP_GetCaps = NTSTATUS(WINAPI*)(PHIDP_PREPARSED_DATA PreparsedData, PHIDP_CAPS Capabilities);

@@ -7,7 +7,7 @@
 // system header for them in its default include set.
 #pragma once
 
-#include "winapi/Windows.h"
+#include "winapi/base/BaseTypes.h"
 #include "winapi/hid/HidPi.h"
 
 // The vendor, product and version of a HID device. Size must hold sizeof(HIDD_ATTRIBUTES) (12).

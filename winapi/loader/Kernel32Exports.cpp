@@ -1,7 +1,9 @@
 // winapi/loader/Kernel32Exports.cpp - the export table of kernel32.dll: the names code finds at run
 // time with GetProcAddress, and the loader's own services.
-#include "winapi/Windows.h"
+#include "winapi/kernel32/FileApi.h"
 #include "winapi/loader/BuiltInModules.h"
+#include "winapi/loader/Loader.h"
+#include "winapi/loader/OsVersion.h"
 
 namespace {
 

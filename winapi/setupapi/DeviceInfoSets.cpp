@@ -9,6 +9,7 @@
 
 #include "winapi/WideString.h"
 #include "winapi/devices/HidNames.h"
+#include "winapi/kernel32/LastError.h"
 
 namespace winapi::setupapi {
 namespace {

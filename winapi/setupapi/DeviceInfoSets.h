@@ -37,7 +37,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "winapi/Windows.h"
+#include "winapi/base/BaseTypes.h"
 #include "winapi/devices/DeviceSnapshot.h"
 #include "winapi/setupapi/SetupApiTypes.h"
 

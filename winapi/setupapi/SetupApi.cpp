@@ -2,15 +2,21 @@
 // table: device information sets over the active device provider's snapshots.
 #include "winapi/setupapi/SetupApi.h"
 
+#include "winapi/devices/DeviceEvents.h"
 #include "winapi/devices/DeviceProvider.h"
 #include "winapi/kernel32/LastError.h"
-#include "winapi/loader/BuiltInModules.h"
 #include "winapi/setupapi/DeviceInfoSets.h"
 
 namespace winapi::setupapi {
 
 DeviceInfoSets& Sets() {
   static DeviceInfoSets sets;
+  // From the first set on, a reset of the device tree voids every set made.
+  static const bool subscribed = [] {
+    devices::Subscribe(devices::DeviceEvent::SetsInvalidated, [] { Sets().Clear(); });
+    return true;
+  }();
+  (void)subscribed;
   return sets;
 }
 

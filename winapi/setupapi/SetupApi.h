@@ -5,6 +5,9 @@
 // device provider presents (winapi/devices/DeviceProvider.h).
 #pragma once
 
+#include <span>
+
+#include "winapi/kernel32/Export.h"
 #include "winapi/setupapi/SetupApiTypes.h"
 
 namespace winapi::setupapi {
@@ -26,3 +29,10 @@ BOOL WINAPI SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINF
                                               PDWORD RequiredSize);
 
 }  // namespace winapi::setupapi
+
+namespace winapi {
+
+// The module's export table, which the loader consults (winapi/loader/BuiltInModules.h).
+std::span<const Export> SetupApiExports();
+
+}  // namespace winapi

@@ -5,8 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "winapi/devices/DeviceEvents.h"
 #include "winapi/devices/HidNames.h"
-#include "winapi/setupapi/DeviceInfoSets.h"
 #include "winapi/sim/SimBusImpl.h"
 
 namespace sim {
@@ -290,7 +290,7 @@ void Bus::Reset() {
   const bool removed = impl_->RemoveAll();
   impl_->classDevsFails = false;
   impl_->createFileCalls = 0;
-  winapi::setupapi::Sets().Clear();
+  devices::Raise(devices::DeviceEvent::SetsInvalidated);
   if (removed) devices::DeviceTree::BroadcastChange();
 }
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "hidparse/HidParse.h"
-#include "winapi/Windows.h"
+#include "winapi/base/BaseTypes.h"
 #include "winapi/devices/DeviceSnapshot.h"
 #include "winapi/devices/HidCollection.h"
 #include "winapi/devices/HidDeviceIo.h"

@@ -1,8 +1,9 @@
-// winapi/user32/DeviceChangeBroadcast.h - the device-change broadcast for our device providers.
+// winapi/user32/DeviceChangeBroadcast.h - the device-change broadcast of the device tree's changes.
 //
 // Not part of Win32. On Windows the system tells every top-level window when a device node comes or
-// goes; here the device providers (the simulated bus, the hidraw hot-plug monitor) call this when
-// the set of device nodes they present has changed.
+// goes; here user32 subscribes this to the device tree's DeviceEvent::NodesChanged
+// (winapi/devices/DeviceEvents.h), which the tree raises when the set of device nodes the buses
+// present has changed.
 #pragma once
 
 namespace winapi {

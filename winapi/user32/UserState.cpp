@@ -9,6 +9,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "winapi/devices/DeviceEvents.h"
+#include "winapi/user32/DeviceChangeBroadcast.h"
+
 namespace winapi::user32 {
 
 namespace {
@@ -44,7 +47,12 @@ thread_local ThreadQueueHolder threadQueue;
 
 UserState& State() {
   // Never destroyed: threads may still end, and tear down their queues, while the process exits.
-  static UserState* const state = new UserState;
+  static UserState* const state = [] {
+    auto* created = new UserState;
+    // From user32's first use on, the device tree's changes reach the top-level windows.
+    devices::Subscribe(devices::DeviceEvent::NodesChanged, &BroadcastDeviceNodesChanged);
+    return created;
+  }();
   return *state;
 }
 
