@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -255,6 +256,32 @@ TEST_F(WineTester, TheDeviceUnpluggedAndPluggedBackIsNoticedAndCheckedOutAgain) 
   EXPECT_GE(Session->WaitForLine(LineIs(kCheckedOutTrue), static_cast<size_t>(Gone), 60s), 0)
       << "the device's return was not noticed; the session wrote " << SinceMark() << "; Wine's messages:\n"
       << Session->Errors();
+}
+
+// POSIX lets a read return less than it asked for before the end of the file, and network and FUSE file
+// systems do so at their transfer size. Wine's loader reads each section of a program whose sections do
+// not start on a page of the file with one read and leaves what that did not fill zero; such a program
+// then died at its first call into the zeroed part. The program copied into a folder where every read
+// of more than 500 KiB returns 500 KiB (ShortReads.c, preloaded into Wine) starts as from anywhere else.
+TEST_F(WineTester, TheProgramStartsFromAFileSystemWhoseReadsComeBackShort) {
+  const std::filesystem::path Folder = "/tmp/short-reads";
+  std::filesystem::create_directories(Folder);
+  const std::filesystem::path Copy = Folder / std::filesystem::path(Program).filename();
+  std::filesystem::copy_file(Program, Copy, std::filesystem::copy_options::overwrite_existing);
+  const bool Wine64 = EndsWith(Wine, "64");
+  const std::filesystem::path Library = std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                        (Wine64 ? "short-reads-x86_64.so" : "short-reads-i386.so");
+  ASSERT_TRUE(std::filesystem::exists(Library)) << Library;
+
+  TTesterProcess List({"/usr/bin/env", "LD_PRELOAD=" + Library.string(), Wine, Copy.string(), "list",
+                       "04d8:fe12", "--brief"});
+  const std::optional<int> Exit = List.WaitExit(180s);
+  EXPECT_EQ(Exit, 0) << "output:\n"
+                     << testing::PrintToString(List.Lines()) << "\nWine's messages:\n"
+                     << List.Errors();
+  const std::vector<std::string> Lines = List.Lines();
+  const auto Listed = [](const std::string& Line) { return Line.find("04d8:fe12") != std::string::npos; };
+  EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(), Listed)) << testing::PrintToString(Lines);
 }
 
 TEST_F(WineTester, TheSessionEndsWithExitCode0AndNoHeapWarning) {
