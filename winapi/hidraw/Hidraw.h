@@ -29,6 +29,9 @@
 //     access 0 (query-only) opens it read-only, so a node the user may only read is a query-only
 //     device and one the user may not open at all is refused. EACCES/EPERM -> ERROR_ACCESS_DENIED,
 //     a node gone -> ERROR_FILE_NOT_FOUND. Share modes are checked among this process's handles.
+//     The first open of a USB node takes the kernel 50 ms, and holds every other hidraw open back
+//     meanwhile: opens run on a thread of the provider, and an open that takes CreateFileW more than
+//     a few milliseconds finishes there while the handle's requests wait for it (HidrawNode.h).
 //   - Input: while any handle with read access is open, the provider's input pump reads the node as
 //     reports arrive and puts each into the ring of every read handle of the collection that declares
 //     its report ID (NumInputBuffers deep, 32 at open, 2 to 512, oldest dropped). ReadFile/ReadFileEx

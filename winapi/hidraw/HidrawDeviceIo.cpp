@@ -47,36 +47,34 @@ bool FitsIoctl(size_t length) { return length <= kLongestIoctlReport; }
 
 }  // namespace
 
-NodeFd::~NodeFd() {
-  if (fd_ >= 0) close(fd_);
-}
+HidrawDeviceIo::HidrawDeviceIo(std::shared_ptr<HidrawNode> node, std::shared_ptr<OpenedNode> opened)
+    : node_(std::move(node)), opened_(std::move(opened)) {}
 
-HidrawDeviceIo::HidrawDeviceIo(std::shared_ptr<HidrawNode> node, std::shared_ptr<NodeFd> fd)
-    : node_(std::move(node)), fd_(std::move(fd)) {}
+DWORD HidrawDeviceIo::Fd(int& fd) const {
+  int error = 0;
+  fd = opened_->Wait(error);
+  if (fd >= 0) return ERROR_SUCCESS;
+  // The node vanished before the open reached it: the device is gone.
+  return error == ENOENT ? DWORD{ERROR_DEVICE_NOT_CONNECTED} : ErrorFromHidrawErrno(error);
+}
 
 DWORD HidrawDeviceIo::Identity(devices::HidIdentity& identity) {
   const ScannedNode& scanned = node_->Node();
-  identity = {scanned.VendorID, scanned.ProductID, scanned.VersionNumber};  // bcdDevice: sysfs only
-  hidraw_devinfo info{};
-  if (ioctl(Fd(), HIDIOCGRAWINFO, &info) < 0) {
-    // Not a hidraw descriptor (a stand-in node): sysfs has the same identity.
-    return errno == ENODEV ? DWORD{ERROR_DEVICE_NOT_CONNECTED} : DWORD{ERROR_SUCCESS};
-  }
-  // The kernel hands the IDs out as signed 16-bit numbers.
-  identity.VendorID = static_cast<uint16_t>(info.vendor);
-  identity.ProductID = static_cast<uint16_t>(info.product);
+  identity = {scanned.VendorID, scanned.ProductID, scanned.VersionNumber};
   return ERROR_SUCCESS;
 }
 
 DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> report) {
   // The kernel takes the report ID in byte 0 and answers with the report, ID byte first.
   if (!FitsIoctl(report.size())) return ERROR_INVALID_USER_BUFFER;
+  int fd = -1;
+  if (DWORD error = Fd(fd)) return error;
   int got = -1;
   if (type == devices::HidReportType::Feature) {
-    got = ioctl(Fd(), HIDIOCGFEATURE(report.size()), report.data());
+    got = ioctl(fd, HIDIOCGFEATURE(report.size()), report.data());
   } else {
 #ifdef HIDIOCGINPUT
-    got = ioctl(Fd(), HIDIOCGINPUT(report.size()), report.data());
+    got = ioctl(fd, HIDIOCGINPUT(report.size()), report.data());
 #else
     return ERROR_NOT_SUPPORTED;
 #endif
@@ -90,13 +88,15 @@ DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> 
 DWORD HidrawDeviceIo::SetReport(devices::HidReportType type, std::span<const uint8_t> report) {
   // One whole report, ID byte first (0 for a device without report IDs), as hidraw takes it.
   if (!FitsIoctl(report.size())) return ERROR_INVALID_USER_BUFFER;
+  int fd = -1;
+  if (DWORD error = Fd(fd)) return error;
   auto* data = const_cast<uint8_t*>(report.data());  // the set ioctls only read the buffer
   int result = -1;
   if (type == devices::HidReportType::Feature) {
-    result = ioctl(Fd(), HIDIOCSFEATURE(report.size()), data);
+    result = ioctl(fd, HIDIOCSFEATURE(report.size()), data);
   } else {
 #ifdef HIDIOCSOUTPUT
-    result = ioctl(Fd(), HIDIOCSOUTPUT(report.size()), data);
+    result = ioctl(fd, HIDIOCSOUTPUT(report.size()), data);
 #else
     return ERROR_NOT_SUPPORTED;
 #endif
@@ -106,11 +106,16 @@ DWORD HidrawDeviceIo::SetReport(devices::HidReportType type, std::span<const uin
 
 DWORD HidrawDeviceIo::WriteReport(std::span<const uint8_t> report) {
   // hidraw takes the report ID byte first, the 0 of a device without IDs too.
-  if (write(Fd(), report.data(), report.size()) < 0) return ErrorFromHidrawErrno(errno);
+  int fd = -1;
+  if (DWORD error = Fd(fd)) return error;
+  if (write(fd, report.data(), report.size()) < 0) return ErrorFromHidrawErrno(errno);
   return ERROR_SUCCESS;
 }
 
 DWORD HidrawDeviceIo::GetString(devices::HidStringKind kind, uint32_t index, std::u16string& text) {
+  // The strings do not come through the descriptor, but a handle whose open failed answers nothing.
+  int fd = -1;
+  if (DWORD error = Fd(fd)) return error;
   const ScannedNode& scanned = node_->Node();
   switch (kind) {
     case devices::HidStringKind::Manufacturer: text = FirstText({scanned.UsbManufacturer}); break;

@@ -23,14 +23,26 @@ int OpenFlags(const devices::ShareAccess::Open& share) {
   return access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 }
 
+// What faccessat asks for the open of OpenFlags: a query-only handle opens read-only.
+int AccessMode(const devices::ShareAccess::Open& share) {
+  return share.read || share.write ? (share.read ? R_OK : 0) | (share.write ? W_OK : 0) : R_OK;
+}
+
+// CreateFileW's error for a failed open of the node.
+DWORD OpenError(int error) {
+  return error == ENOENT ? DWORD{ERROR_FILE_NOT_FOUND} : ErrorFromHidrawErrno(error);
+}
+
 }  // namespace
 
 // The node's own descriptor, read by the pump while a handle with read access is open.
+// Its descriptor is closed on the opener's thread once the pump let it go.
 class NodeReader : public InputSource {
 public:
-  NodeReader(int fd, std::weak_ptr<HidrawNode> node, size_t longest, bool usesReportIds)
-      : fd_(fd), node_(std::move(node)), skip_(usesReportIds ? 0 : 1), report_(longest) {}
-  ~NodeReader() override { close(fd_); }
+  NodeReader(std::shared_ptr<OpenedNode> opened, int fd, std::weak_ptr<HidrawNode> node, size_t longest,
+             bool usesReportIds)
+      : opened_(std::move(opened)), fd_(fd), node_(std::move(node)), skip_(usesReportIds ? 0 : 1),
+        report_(longest) {}
 
   int Fd() const override { return fd_; }
 
@@ -63,6 +75,7 @@ public:
   }
 
 private:
+  const std::shared_ptr<OpenedNode> opened_;
   const int fd_;
   const std::weak_ptr<HidrawNode> node_;
   const size_t skip_;
@@ -99,12 +112,13 @@ DWORD ErrorFromHidrawErrno(int error) {
 }
 
 std::shared_ptr<HidrawNode> HidrawNode::Make(ScannedNode node, std::string devRoot,
-                                             std::shared_ptr<InputPump> pump,
+                                             std::shared_ptr<InputPump> pump, std::shared_ptr<NodeOpener> opener,
                                              std::vector<devices::NodeInterface>& interfaces) {
   if (node.ReportDescriptor.empty()) return nullptr;
   const bool usesIds = DescriptorUsesReportIds(node.ReportDescriptor);
   const devices::HidDeviceFacts facts = NodeFacts(node);
-  auto made = std::make_shared<HidrawNode>(std::move(node), std::move(devRoot), std::move(pump), usesIds);
+  auto made = std::make_shared<HidrawNode>(std::move(node), std::move(devRoot), std::move(pump), std::move(opener),
+                                           usesIds);
   // Enumerated by hidraw number, then in descriptor order.
   devices::SplitDevice split = devices::SplitIntoCollections(facts, made->node_.ReportDescriptor,
                                                              made->weak_from_this(), uint64_t{made->node_.Number} << 16);
@@ -116,8 +130,12 @@ std::shared_ptr<HidrawNode> HidrawNode::Make(ScannedNode node, std::string devRo
 }
 
 HidrawNode::HidrawNode(ScannedNode node, std::string devRoot, std::shared_ptr<InputPump> pump,
-                       bool usesReportIds)
-    : node_(std::move(node)), devRoot_(std::move(devRoot)), pump_(std::move(pump)), usesReportIds_(usesReportIds) {}
+                       std::shared_ptr<NodeOpener> opener, bool usesReportIds)
+    : node_(std::move(node)),
+      devRoot_(std::move(devRoot)),
+      pump_(std::move(pump)),
+      opener_(std::move(opener)),
+      usesReportIds_(usesReportIds) {}
 
 HidrawNode::~HidrawNode() {
   if (const uint64_t key = readerKey_.load()) pump_->Remove(key);
@@ -126,33 +144,105 @@ HidrawNode::~HidrawNode() {
 void HidrawNode::Remove() {
   if (!present_.exchange(false)) return;
   for (const auto& collection : collections_) collection->Remove();
-  std::lock_guard lock(mutex_);
-  if (const uint64_t key = readerKey_.exchange(0)) pump_->Remove(key);
+  uint64_t key = 0;
+  {
+    std::lock_guard lock(mutex_);
+    readerWanted_ = false;  // no grace for a node that left; a pump open under way is dropped
+    key = readerKey_.exchange(0);
+  }
+  if (key) pump_->Remove(key);
 }
 
 DWORD HidrawNode::OpenIo(const devices::ShareAccess::Open& access, std::unique_ptr<devices::HidDeviceIo>& io) {
   if (!present_) return ERROR_DEVICE_NOT_CONNECTED;
+  if (access.read) {
+    // The pump's open goes first: by the time the handle's own is done (and its requests may make
+    // the device answer), the node is read.
+    std::lock_guard lock(mutex_);
+    ++readOpens_;
+    WantReader();
+  }
   // A query-only handle opens the node read-only: a node the user may only read is a query-only
   // device, one the user may not open at all is refused, as the system refuses a device it holds.
-  const int opened = open(node_.DevNode.c_str(), OpenFlags(access));
-  if (opened < 0) {
-    const int error = errno;
-    return error == ENOENT ? DWORD{ERROR_FILE_NOT_FOUND} : ErrorFromHidrawErrno(error);
+  std::shared_ptr<OpenedNode> opened = opener_->Open(node_.DevNode, OpenFlags(access));
+  DWORD result = ERROR_SUCCESS;
+  if (opened->WaitFor(CurrentOpenTimes().CreateFileWait)) {
+    int error = 0;
+    if (opened->Wait(error) < 0) result = OpenError(error);
+  } else if (faccessat(AT_FDCWD, node_.DevNode.c_str(), AccessMode(access), AT_EACCESS) != 0) {
+    // The open still under way closes what it opens once it is done.
+    result = OpenError(errno);
   }
-  io = std::make_unique<HidrawDeviceIo>(shared_from_this(), std::make_shared<NodeFd>(opened));
+  if (result != ERROR_SUCCESS) {
+    if (access.read) {
+      std::lock_guard lock(mutex_);
+      --readOpens_;
+      if (readers_ + readOpens_ == 0) BeginGrace();
+    }
+    return result;
+  }
+  io = std::make_unique<HidrawDeviceIo>(shared_from_this(), std::move(opened));
   return ERROR_SUCCESS;
 }
 
 void HidrawNode::ReadersChanged(int change) {
   std::lock_guard lock(mutex_);
+  if (change > 0 && readOpens_ > 0) --readOpens_;  // the handle OpenIo counted is made
   readers_ += change;
-  if (readers_ > 0 && readerKey_ == 0 && present_ && longestInput_ > 0) {
-    const int fd = open(node_.DevNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return;  // the handle's own open succeeded a moment ago: the node went meanwhile
-    readerKey_ = pump_->Add(std::make_shared<NodeReader>(fd, weak_from_this(), longestInput_, usesReportIds_));
-  } else if (readers_ == 0 && readerKey_ != 0) {
-    pump_->Remove(readerKey_.exchange(0));
+  if (readers_ > 0)
+    WantReader();
+  else if (readers_ + readOpens_ == 0)
+    BeginGrace();
+}
+
+void HidrawNode::WantReader() {
+  ++grace_;  // a grace period running ends here
+  readerWanted_ = present_ && longestInput_ > 0;
+  if (!readerWanted_ || readerKey_ != 0 || readerOpening_) return;
+  readerOpening_ = true;
+  opener_->Open(node_.DevNode, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                [weak = weak_from_this()](const std::shared_ptr<OpenedNode>& opened) {
+                  if (auto node = weak.lock()) node->ReaderOpened(opened);
+                });
+}
+
+void HidrawNode::BeginGrace() {
+  if (!readerWanted_) return;
+  const uint64_t grace = ++grace_;
+  opener_->At(NodeOpener::Clock::now() + CurrentOpenTimes().ReaderGrace, [weak = weak_from_this(), grace] {
+    if (auto node = weak.lock()) node->GraceEnded(grace);
+  });
+}
+
+void HidrawNode::ReaderOpened(const std::shared_ptr<OpenedNode>& opened) {
+  int error = 0;
+  const int fd = opened->Wait(error);  // done: this runs after the open
+  {
+    std::lock_guard lock(mutex_);
+    readerOpening_ = false;
+    if (!readerWanted_ || !present_) return;  // its descriptor is closed as `opened` goes
+    if (fd >= 0) {
+      readerKey_ = pump_->Add(std::make_shared<NodeReader>(opened, fd, weak_from_this(), longestInput_, usesReportIds_));
+      if (readerKey_ != 0) return;
+    }
+    // A user who may not read the node: the handle's own open is refused the same way.
+    if (fd < 0 && (error == EACCES || error == EPERM)) return;
   }
+  // The node cannot be read (it failed or left meanwhile), and its handles would wait for reports
+  // that cannot come: they end with ERROR_DEVICE_NOT_CONNECTED, as when the pump loses a node; the
+  // next scan takes the device in anew if it is still there.
+  Remove();
+}
+
+void HidrawNode::GraceEnded(uint64_t grace) {
+  uint64_t key = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (grace != grace_ || readers_ + readOpens_ > 0) return;
+    readerWanted_ = false;
+    key = readerKey_.exchange(0);
+  }
+  if (key) pump_->Remove(key);
 }
 
 void HidrawNode::ReadStarted() {

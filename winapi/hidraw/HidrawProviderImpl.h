@@ -17,6 +17,7 @@
 #include "winapi/hidraw/HidrawNode.h"
 #include "winapi/hidraw/HotPlugMonitor.h"
 #include "winapi/hidraw/InputPump.h"
+#include "winapi/hidraw/NodeOpener.h"
 
 namespace hidraw {
 
@@ -46,7 +47,8 @@ public:
   // Present nodes by HID device (its sysfs path) and hidraw node name.
   std::map<std::string, std::shared_ptr<HidrawNode>> present;
   bool active = false;
-  std::shared_ptr<InputPump> pump;  // made at the first activation
+  std::shared_ptr<InputPump> pump;      // made at the first activation
+  std::shared_ptr<NodeOpener> opener;   // made at the first activation
 
   // Serialises scans, so two of them cannot both find the same change.
   std::mutex scanMutex;

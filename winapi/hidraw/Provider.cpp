@@ -29,10 +29,12 @@ size_t Provider::Impl::Rescan(bool broadcast) {
   std::lock_guard scanLock(scanMutex);
   Roots where;
   std::shared_ptr<InputPump> inputs;
+  std::shared_ptr<NodeOpener> nodeOpener;
   {
     std::lock_guard lock(mutex);
     where = roots;
     inputs = pump;
+    nodeOpener = opener;
   }
   std::vector<ScannedNode> scanned = ScanHidraw(where);  // sysfs is read without the table's lock
 
@@ -50,7 +52,7 @@ size_t Provider::Impl::Rescan(bool broadcast) {
         continue;
       }
       std::vector<devices::NodeInterface> interfaces;
-      auto made = HidrawNode::Make(std::move(node), where.Dev, inputs, interfaces);
+      auto made = HidrawNode::Make(std::move(node), where.Dev, inputs, nodeOpener, interfaces);
       if (!made) continue;  // no descriptor that parses: no interface
       next.emplace(key, made);
       arrived.emplace_back(std::move(made), std::move(interfaces));
@@ -131,6 +133,7 @@ void Provider::Activate() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->active) return;
     if (!impl_->pump) impl_->pump = std::make_shared<InputPump>();
+    if (!impl_->opener) impl_->opener = std::make_shared<NodeOpener>();
     devices::DeviceTree::Instance().Attach(impl_->driver);
     impl_->active = true;
     devDirectory = impl_->roots.Dev;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "winapi/Windows.h"
 #include "winapi/hid/HidD.h"
 #include "winapi/hidraw/Hidraw.h"
+#include "winapi/hidraw/NodeOpener.h"
 #include "winapi/setupapi/SetupApi.h"
 
 namespace hidrawtest {
@@ -209,13 +211,18 @@ struct Interface {
 // Every test starts with an active provider on an empty fake tree and leaves it inactive.
 class HidrawTest : public ::testing::Test {
 protected:
+  // CreateFileW waits for its open here as long as it takes: the FIFOs open at once, and a test that
+  // writes to a node right after CreateFileW needs it open even on a loaded machine. The tests of
+  // opens that take long set their own times.
   void SetUp() override {
+    hidraw::SetOpenTimesForTests({.CreateFileWait = std::chrono::seconds(30)});
     provider.SetRoots(tree.Roots());
     provider.Activate();
   }
   void TearDown() override {
     provider.Deactivate();
     provider.SetRoots({});
+    hidraw::SetOpenTimesForTests({});
   }
 
   // The interfaces of a fresh set; `properties` receives each node's set handle for property reads
