@@ -8,8 +8,9 @@
 //
 // Model:
 //   - Enumeration reads sysfs: the HID device's uevent (HID_ID bus:vendor:product, HID_NAME, HID_UNIQ,
-//     HID_PHYS), its report_descriptor, and the USB device above it where there is one (manufacturer,
-//     product, serial, bcdDevice, its usbfs node). A node whose descriptor cannot be read or parsed has
+//     HID_PHYS), its report_descriptor, and the USB device above it where there is one (its interface
+//     count, bcdDevice, its usbfs node; its manufacturer, product and serial once a handle asks, as
+//     they wait for the device's configuration to end: SysfsScan.h). A node whose descriptor cannot be read or parsed has
 //     no interface, as the system gives none to a device it cannot parse; nor has one whose HID_ID
 //     is malformed, whose vendor and product are unknown. Each top-level collection
 //     of the descriptor is a device node and interface of its own in the device tree

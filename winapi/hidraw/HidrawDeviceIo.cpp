@@ -118,10 +118,12 @@ DWORD HidrawDeviceIo::GetString(devices::HidStringKind kind, uint32_t index, std
   if (DWORD error = Fd(fd)) return error;
   const ScannedNode& scanned = node_->Node();
   switch (kind) {
-    case devices::HidStringKind::Manufacturer: text = FirstText({scanned.UsbManufacturer}); break;
-    case devices::HidStringKind::Product: text = FirstText({scanned.UsbProduct, Text(scanned.HidName)}); break;
+    case devices::HidStringKind::Manufacturer: text = FirstText({node_->UsbStrings().Manufacturer}); break;
+    case devices::HidStringKind::Product:
+      text = FirstText({node_->UsbStrings().Product, Text(scanned.HidName)});
+      break;
     case devices::HidStringKind::SerialNumber:
-      text = FirstText({scanned.UsbSerial, Text(scanned.HidUniq)});
+      text = FirstText({node_->UsbStrings().Serial, Text(scanned.HidUniq)});
       break;
     case devices::HidStringKind::Indexed: {
       const auto& languages = node_->LanguageIds();

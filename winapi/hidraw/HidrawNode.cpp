@@ -256,10 +256,22 @@ std::vector<uint16_t> HidrawNode::LanguageIds() {
   }
   // A control transfer may take its whole timeout: no lock is held meanwhile, and two handles asking
   // at once both ask the device.
-  std::vector<uint16_t> asked = NodeLanguageIds(devRoot_, node_);
+  std::vector<uint16_t> asked = NodeLanguageIds(devRoot_, node_, UsbStrings());
   std::lock_guard lock(languageMutex_);
   if (!languageIds_) languageIds_ = std::move(asked);
   return *languageIds_;
+}
+
+UsbDeviceStrings HidrawNode::UsbStrings() {
+  {
+    std::lock_guard lock(languageMutex_);
+    if (usbStrings_) return *usbStrings_;
+  }
+  // Read while the device may still be being configured, they wait for that to end.
+  UsbDeviceStrings read = ReadUsbStrings(node_);
+  std::lock_guard lock(languageMutex_);
+  if (!usbStrings_) usbStrings_ = std::move(read);
+  return *usbStrings_;
 }
 
 // A reader that is only handling the previous report when the next comes is not behind: its next

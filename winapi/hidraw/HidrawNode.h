@@ -71,6 +71,8 @@ public:
   // ---- for the handles and the pump ----
   // The language IDs of the device's strings, asked once (through usbfs, without the node's lock).
   std::vector<uint16_t> LanguageIds();
+  // The USB device's strings, read from sysfs once, when first asked for (without the node's lock).
+  UsbDeviceStrings UsbStrings();
   const std::string& DevRoot() const { return devRoot_; }
   // A report read from the node (without the ID byte when the device has no report IDs).
   void DeliverInput(std::span<const uint8_t> report);
@@ -106,6 +108,7 @@ private:
   std::atomic<uint64_t> readerKey_ = 0;  // the pump's key while the node is read
   std::mutex languageMutex_;
   std::optional<std::vector<uint16_t>> languageIds_;  // guarded by languageMutex_
+  std::optional<UsbDeviceStrings> usbStrings_;        // guarded by languageMutex_
 };
 
 // Whether a report descriptor declares report IDs (a Report ID item anywhere).

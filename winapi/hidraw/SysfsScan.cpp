@@ -84,11 +84,41 @@ bool ReadUevent(const fs::path& hidDevice, ScannedNode& node) {
   return identified;
 }
 
+// The configuration an interface directory belongs to: "3-1:1.0" is interface 0 of configuration 1.
+std::optional<uint8_t> ConfigurationOfInterface(const std::string& name) {
+  const size_t colon = name.rfind(':');
+  const size_t dot = name.rfind('.');
+  if (colon == std::string::npos || dot == std::string::npos || dot < colon) return std::nullopt;
+  uint32_t value = 0;
+  if (!ParseNumber(std::string_view(name).substr(colon + 1, dot - colon - 1), value, 10) || value > 0xFF)
+    return std::nullopt;
+  return static_cast<uint8_t>(value);
+}
+
+// The interface count of the USB device's active configuration. The raw descriptors can be read
+// while the device is being configured; bNumInterfaces (right-aligned, " 2") only once that is done.
+uint32_t InterfaceCount(const fs::path& usbDevice, std::optional<uint8_t> configuration) {
+  if (configuration) {
+    constexpr size_t kLongestDescriptors = 64 * 1024;
+    if (auto raw = ReadFile(usbDevice / "descriptors", kLongestDescriptors)) {
+      const auto bytes = std::span(reinterpret_cast<const uint8_t*>(raw->data()), raw->size());
+      if (auto count = InterfaceCountInDescriptors(bytes, *configuration)) return *count;
+    }
+  }
+  uint32_t count = 0;
+  if (auto text = ReadText(usbDevice / "bNumInterfaces")) {
+    const size_t digits = text->find_first_not_of(' ');
+    if (digits != std::string::npos) ParseNumber(std::string_view(*text).substr(digits), count, 10);
+  }
+  return count;
+}
+
 // The USB device above the HID device: the nearest directory with an idVendor attribute, below the
 // sysfs root.
 void ReadUsbDevice(const fs::path& sysRoot, const fs::path& hidDevice, ScannedNode& node) {
   std::error_code error;
   const fs::path root = fs::weakly_canonical(sysRoot, error);
+  std::optional<uint8_t> configuration;
   for (fs::path dir = hidDevice.parent_path(); !dir.empty() && dir != dir.root_path();
        dir = dir.parent_path()) {
     if (dir == root) return;
@@ -96,17 +126,14 @@ void ReadUsbDevice(const fs::path& sysRoot, const fs::path& hidDevice, ScannedNo
     uint32_t number = 0;
     if (!node.UsbInterfaceNumber) {
       const auto text = ReadText(dir / "bInterfaceNumber");
-      if (text && ParseHex(*text, number) && number <= 0xFF) node.UsbInterfaceNumber = static_cast<uint8_t>(number);
+      if (text && ParseHex(*text, number) && number <= 0xFF) {
+        node.UsbInterfaceNumber = static_cast<uint8_t>(number);
+        configuration = ConfigurationOfInterface(dir.filename().string());
+      }
     }
     if (!fs::exists(dir / "idVendor", error)) continue;
-    // Right-aligned in sysfs (" 2").
-    if (auto text = ReadText(dir / "bNumInterfaces")) {
-      const size_t digits = text->find_first_not_of(' ');
-      if (digits != std::string::npos) ParseNumber(std::string_view(*text).substr(digits), node.UsbInterfaceCount, 10);
-    }
-    node.UsbManufacturer = ReadText(dir / "manufacturer");
-    node.UsbProduct = ReadText(dir / "product");
-    node.UsbSerial = ReadText(dir / "serial");
+    node.UsbDevice = dir.string();
+    node.UsbInterfaceCount = InterfaceCount(dir, configuration);
     uint32_t bcd = 0;
     if (auto text = ReadText(dir / "bcdDevice"); text && ParseHex(*text, bcd) && bcd <= 0xFFFF)
       node.VersionNumber = static_cast<uint16_t>(bcd);
@@ -160,6 +187,31 @@ bool ParseHidId(const std::string& value, uint32_t& bus, uint16_t& vendor, uint1
   vendor = static_cast<uint16_t>(v);
   product = static_cast<uint16_t>(p);
   return true;
+}
+
+std::optional<uint32_t> InterfaceCountInDescriptors(std::span<const uint8_t> descriptors, uint8_t configuration) {
+  constexpr size_t kDeviceDescriptorLength = 18, kConfigurationLength = 9;
+  constexpr uint8_t kConfigurationType = 2;
+  for (size_t at = kDeviceDescriptorLength; at + kConfigurationLength <= descriptors.size();) {
+    const auto config = descriptors.subspan(at);
+    const size_t total = config[2] | config[3] << 8;  // wTotalLength
+    if (config[1] != kConfigurationType || total < kConfigurationLength) return std::nullopt;
+    if (config[5] == configuration) return config[4];  // bConfigurationValue, bNumInterfaces
+    at += total;
+  }
+  return std::nullopt;
+}
+
+UsbDeviceStrings ReadUsbStrings(const ScannedNode& node) {
+  if (node.UsbDevice.empty()) return {};
+  const fs::path dir = node.UsbDevice;
+  UsbDeviceStrings strings{ReadText(dir / "manufacturer"), ReadText(dir / "product"), ReadText(dir / "serial")};
+  // A device plugged at the same port since the scan has the same directory, with another number.
+  uint32_t device = 0;
+  const auto devnum = ReadText(dir / "devnum");
+  if (node.UsbDeviceNumber && (!devnum || !ParseNumber(*devnum, device, 10) || device != *node.UsbDeviceNumber))
+    return {};
+  return strings;
 }
 
 std::vector<ScannedNode> ScanHidraw(const Roots& roots) {

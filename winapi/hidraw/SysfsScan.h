@@ -3,12 +3,17 @@
 // Internal to winapi/hidraw. A scan lists <sys>/class/hidraw, keeps the entries whose node
 // <dev>/hidrawN exists, and reads each one's HID device (the directory the entry's "device" link
 // points at) and the USB device above it, if any. Nothing is opened but sysfs files; a node that the
-// user may not open is still listed. A node whose uevent gives no well-formed HID_ID is left out (its
+// user may not open is still listed. While a USB device is being configured (its interfaces probed
+// one after the other, the first one's node already there) the kernel holds the device's lock, and
+// reading its string attributes or bNumInterfaces waits for the whole configuration: the scan
+// takes the interface count from the device's raw descriptors instead, and the strings are read
+// when a handle asks for them (ReadUsbStrings). A node whose uevent gives no well-formed HID_ID is left out (its
 // IDs are unknown); a report descriptor longer than the kernel's 4096-byte limit counts as unreadable.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,8 +36,8 @@ struct ScannedNode {
   std::string Driver;      // the HID driver bound to it ("hid-generic")
   std::vector<uint8_t> ReportDescriptor;  // empty when unreadable
 
-  // The USB device's strings, when it has them (USB HID devices only).
-  std::optional<std::string> UsbManufacturer, UsbProduct, UsbSerial;
+  // The USB device's sysfs directory (USB HID devices only).
+  std::string UsbDevice;
   // Where the USB device's usbfs node is (<dev>/bus/usb/BBB/DDD), when it is a USB HID device.
   std::optional<uint32_t> UsbBusNumber, UsbDeviceNumber;
   // The USB interface the HID device is on (bInterfaceNumber), and how many interfaces the USB
@@ -43,6 +48,18 @@ struct ScannedNode {
 
 // The present nodes, by hidraw number.
 std::vector<ScannedNode> ScanHidraw(const Roots& roots);
+
+// The USB device's strings, each when it has one.
+struct UsbDeviceStrings {
+  std::optional<std::string> Manufacturer, Product, Serial;
+};
+// Reads them from sysfs; none when the node has no USB device or another device took its place.
+UsbDeviceStrings ReadUsbStrings(const ScannedNode& node);
+
+// bNumInterfaces of configuration `configuration` in a USB device's raw descriptors (sysfs
+// "descriptors": the device descriptor, then each configuration's descriptors whole); nullopt when
+// they do not hold it.
+std::optional<uint32_t> InterfaceCountInDescriptors(std::span<const uint8_t> descriptors, uint8_t configuration);
 
 // Parses one uevent line's value of HID_ID ("0003:000004D8:0000FE12"); false when malformed.
 bool ParseHidId(const std::string& value, uint32_t& bus, uint16_t& vendor, uint16_t& product);

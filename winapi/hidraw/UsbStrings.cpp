@@ -50,11 +50,12 @@ std::optional<std::u16string> ReadUsbStringDescriptor(const std::string& devRoot
   return text;
 }
 
-std::vector<uint16_t> NodeLanguageIds(const std::string& devRoot, const ScannedNode& node) {
+std::vector<uint16_t> NodeLanguageIds(const std::string& devRoot, const ScannedNode& node,
+                                      const UsbDeviceStrings& strings) {
   if (auto list = ReadUsbStringDescriptor(devRoot, node, 0, 0); list && !list->empty())
     return std::vector<uint16_t>(list->begin(), list->end());
-  const bool hasStrings = HasText(node.UsbManufacturer) || HasText(node.UsbProduct) ||
-                          HasText(node.UsbSerial) || !node.HidName.empty() || !node.HidUniq.empty();
+  const bool hasStrings = HasText(strings.Manufacturer) || HasText(strings.Product) || HasText(strings.Serial) ||
+                          !node.HidName.empty() || !node.HidUniq.empty();
   if (!hasStrings) return {};
   return {kUsEnglish};
 }

@@ -22,6 +22,7 @@ std::optional<std::u16string> ReadUsbStringDescriptor(const std::string& devRoot
 
 // The language IDs a node offers its strings in: its USB device's string descriptor 0 where it can be
 // read; otherwise US English (0x0409) when it has a manufacturer, product or serial string; else none.
-std::vector<uint16_t> NodeLanguageIds(const std::string& devRoot, const ScannedNode& node);
+std::vector<uint16_t> NodeLanguageIds(const std::string& devRoot, const ScannedNode& node,
+                                      const UsbDeviceStrings& strings);
 
 }  // namespace hidraw

@@ -2,6 +2,7 @@
 // nodes have interfaces, their paths and registry properties, and DevInst values that hold while a
 // node is present.
 #include <cstring>
+#include <optional>
 
 #include <cstdio>
 
@@ -349,6 +350,61 @@ TEST_F(EnumerationTest, UsbfsNodeNumbersAreDecimalWithoutSign) {
     EXPECT_EQ(node.UsbBusNumber, c.bus) << c.busnum << " " << c.devnum;
     EXPECT_EQ(node.UsbDeviceNumber, c.device) << c.busnum << " " << c.devnum;
   }
+}
+
+// A device descriptor followed by configurations {bConfigurationValue, bNumInterfaces}, each with
+// room for its interfaces' descriptors, as sysfs "descriptors" holds them.
+std::vector<uint8_t> RawDescriptors(std::initializer_list<std::pair<uint8_t, uint8_t>> configurations) {
+  std::vector<uint8_t> raw(18, 0);
+  raw[0] = 18;
+  raw[1] = 1;
+  for (const auto& [value, interfaces] : configurations) {
+    const size_t total = 9 + 9 * interfaces;
+    const std::vector<uint8_t> header = {9, 2, uint8_t(total), 0, interfaces, value, 0, 0x80, 50};
+    raw.insert(raw.end(), header.begin(), header.end());
+    raw.resize(raw.size() + total - header.size(), 0);
+  }
+  return raw;
+}
+
+// The interface count comes from the raw descriptors of the configuration the HID device's
+// interface belongs to ("1-1:2.0": configuration 2), which the kernel gives while it is still
+// configuring the device; bNumInterfaces only where they do not hold it.
+TEST_F(EnumerationTest, InterfaceCountComesFromTheActiveConfigurationsDescriptors) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> raw;
+    uint8_t configuration;
+    std::optional<uint32_t> count;
+  };
+  std::vector<uint8_t> truncated = RawDescriptors({{1, 2}});
+  truncated[18 + 2] = 4;  // wTotalLength shorter than the configuration descriptor itself
+  std::vector<uint8_t> notConfiguration = RawDescriptors({{1, 2}});
+  notConfiguration[18 + 1] = 4;
+  const Case cases[] = {
+      {"one configuration", RawDescriptors({{1, 2}}), 1, 2},
+      {"the second of two", RawDescriptors({{1, 1}, {2, 3}}), 2, 3},
+      {"no such configuration", RawDescriptors({{1, 1}, {2, 3}}), 3, std::nullopt},
+      {"only the device descriptor", RawDescriptors({}), 1, std::nullopt},
+      {"a length that would not advance", truncated, 2, std::nullopt},
+      {"not a configuration descriptor", notConfiguration, 1, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(hidraw::InterfaceCountInDescriptors(c.raw, c.configuration), c.count) << c.what;
+
+  // Through the scan: bNumInterfaces not yet telling (as while the kernel configures the device),
+  // the descriptors make the node a composite device's interface.
+  FakeHid hid;
+  hid.MakeNode = false;  // the node comes once the attributes are written: no scan sees them before
+  tree.Add(hid);
+  const fs::path usb = tree.Sys() / "devices" / "pci0000:00" / "usb1" / "1-1";
+  FakeTree::Write(usb / "bNumInterfaces", "");
+  const std::vector<uint8_t> raw = RawDescriptors({{1, 2}});
+  FakeTree::Write(usb / "descriptors", std::string(raw.begin(), raw.end()));
+  tree.MakeNode(0);
+  const auto found = Enumerate();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NE(found[0].path.find(u"&mi_00"), std::u16string::npos);
 }
 
 // This machine's own sysfs, whatever it holds: the scan must cope (no number is expected).
