@@ -12,8 +12,8 @@ namespace hidraw {
 namespace {
 
 std::mutex settingsMutex;
-OpenTimes openTimes;       // guarded by settingsMutex
-NodeCalls nodeCalls;       // guarded by settingsMutex
+OpenTimes openTimes;  // guarded by settingsMutex
+NodeCalls nodeCalls;  // guarded by settingsMutex
 
 }  // namespace
 
