@@ -10,13 +10,12 @@
 //   - Enumeration reads sysfs: the HID device's uevent (HID_ID bus:vendor:product, HID_NAME, HID_UNIQ,
 //     HID_PHYS), its report_descriptor, and the USB device above it where there is one (its interface
 //     count, bcdDevice, its usbfs node; its manufacturer, product and serial once a handle asks, as
-//     they wait for the device's configuration to end: SysfsScan.h). A node whose descriptor cannot be read or parsed has
-//     no interface, as the system gives none to a device it cannot parse; nor has one whose HID_ID
-//     is malformed, whose vendor and product are unknown. Each top-level collection
-//     of the descriptor is a device node and interface of its own in the device tree
-//     (winapi/devices/DeviceTree.h), named as the system names it ("&mi_01" for an interface of a
-//     composite USB device, "&col02" when there are several collections), with its own preparsed
-//     data and caps.
+//     they wait for the device's configuration to end: SysfsScan.h). A node whose descriptor cannot be read
+//     or parsed has no interface, as the system gives none to a device it cannot parse; nor has one whose
+//     HID_ID is malformed, whose vendor and product are unknown. Each top-level collection of the descriptor
+//     is a device node and interface of its own in the device tree (winapi/devices/DeviceTree.h), named as
+//     the system names it ("&mi_01" for an interface of a composite USB device, "&col02" when there are
+//     several collections), with its own preparsed data and caps.
 //   - Names and properties come from the node's facts (NodeFacts.h): the instance hash is of the HID
 //     device's sysfs path, which carries the kernel's sequence number of the device, so a device
 //     plugged again is a new instance with a new DevInst even on the same /dev/hidrawN.

@@ -118,7 +118,9 @@ DWORD HidrawDeviceIo::GetString(devices::HidStringKind kind, uint32_t index, std
   if (DWORD error = Fd(fd)) return error;
   const ScannedNode& scanned = node_->Node();
   switch (kind) {
-    case devices::HidStringKind::Manufacturer: text = FirstText({node_->UsbStrings().Manufacturer}); break;
+    case devices::HidStringKind::Manufacturer:
+      text = FirstText({node_->UsbStrings().Manufacturer});
+      break;
     case devices::HidStringKind::Product:
       text = FirstText({node_->UsbStrings().Product, Text(scanned.HidName)});
       break;

@@ -11,10 +11,10 @@
 // access does not allow fails as the kernel refuses it. Identity: the HID device's HID_ID and the USB
 // device's bcdDevice from sysfs, the same vendor and product HIDIOCGRAWINFO gives, answered without
 // the descriptor as the system's class driver answers from what it learnt at enumeration (that
-// ioctl would wait for every hidraw open under way in the system). Strings: the USB device's (read from sysfs when first asked), else
-// the HID name (product) and unique ID (serial); indexed strings
-// through the USB device's usbfs node where it can be asked; index 0 the language list
-// (UsbStrings.h). A string the device lacks: ERROR_GEN_FAILURE.
+// ioctl would wait for every hidraw open under way in the system). Strings: the USB device's (read from sysfs
+// when first asked), else the HID name (product) and unique ID (serial); indexed strings through the USB
+// device's usbfs node where it can be asked; index 0 the language list (UsbStrings.h). A string the device
+// lacks: ERROR_GEN_FAILURE.
 #pragma once
 
 #include <memory>

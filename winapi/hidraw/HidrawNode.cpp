@@ -41,7 +41,10 @@ class NodeReader : public InputSource {
 public:
   NodeReader(std::shared_ptr<OpenedNode> opened, int fd, std::weak_ptr<HidrawNode> node, size_t longest,
              bool usesReportIds)
-      : opened_(std::move(opened)), fd_(fd), node_(std::move(node)), skip_(usesReportIds ? 0 : 1),
+      : opened_(std::move(opened)),
+        fd_(fd),
+        node_(std::move(node)),
+        skip_(usesReportIds ? 0 : 1),
         report_(longest) {}
 
   int Fd() const override { return fd_; }
@@ -112,13 +115,14 @@ DWORD ErrorFromHidrawErrno(int error) {
 }
 
 std::shared_ptr<HidrawNode> HidrawNode::Make(ScannedNode node, std::string devRoot,
-                                             std::shared_ptr<InputPump> pump, std::shared_ptr<NodeOpener> opener,
+                                             std::shared_ptr<InputPump> pump,
+                                             std::shared_ptr<NodeOpener> opener,
                                              std::vector<devices::NodeInterface>& interfaces) {
   if (node.ReportDescriptor.empty()) return nullptr;
   const bool usesIds = DescriptorUsesReportIds(node.ReportDescriptor);
   const devices::HidDeviceFacts facts = NodeFacts(node);
-  auto made = std::make_shared<HidrawNode>(std::move(node), std::move(devRoot), std::move(pump), std::move(opener),
-                                           usesIds);
+  auto made = std::make_shared<HidrawNode>(std::move(node), std::move(devRoot), std::move(pump),
+                                           std::move(opener), usesIds);
   // Enumerated by hidraw number, then in descriptor order.
   devices::SplitDevice split = devices::SplitIntoCollections(facts, made->node_.ReportDescriptor,
                                                              made->weak_from_this(), uint64_t{made->node_.Number} << 16);
@@ -222,7 +226,8 @@ void HidrawNode::ReaderOpened(const std::shared_ptr<OpenedNode>& opened) {
     readerOpening_ = false;
     if (!readerWanted_ || !present_) return;  // its descriptor is closed as `opened` goes
     if (fd >= 0) {
-      readerKey_ = pump_->Add(std::make_shared<NodeReader>(opened, fd, weak_from_this(), longestInput_, usesReportIds_));
+      readerKey_ = pump_->Add(
+          std::make_shared<NodeReader>(opened, fd, weak_from_this(), longestInput_, usesReportIds_));
       if (readerKey_ != 0) return;
     }
     // A user who may not read the node: the handle's own open is refused the same way.

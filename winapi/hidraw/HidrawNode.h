@@ -46,8 +46,8 @@ class HidrawNode : public winapi::devices::HidDevicePort, public std::enable_sha
 public:
   // Splits the node's descriptor into its collections, the interfaces to add to the tree; null when
   // it has none that parses (no interface then, as the system gives none to a device it cannot parse).
-  static std::shared_ptr<HidrawNode> Make(ScannedNode node, std::string devRoot, std::shared_ptr<InputPump> pump,
-                                          std::shared_ptr<NodeOpener> opener,
+  static std::shared_ptr<HidrawNode> Make(ScannedNode node, std::string devRoot,
+                                          std::shared_ptr<InputPump> pump, std::shared_ptr<NodeOpener> opener,
                                           std::vector<winapi::devices::NodeInterface>& interfaces);
   HidrawNode(ScannedNode node, std::string devRoot, std::shared_ptr<InputPump> pump,
              std::shared_ptr<NodeOpener> opener, bool usesReportIds);

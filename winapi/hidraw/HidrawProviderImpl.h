@@ -47,8 +47,8 @@ public:
   // Present nodes by HID device (its sysfs path) and hidraw node name.
   std::map<std::string, std::shared_ptr<HidrawNode>> present;
   bool active = false;
-  std::shared_ptr<InputPump> pump;      // made at the first activation
-  std::shared_ptr<NodeOpener> opener;   // made at the first activation
+  std::shared_ptr<InputPump> pump;     // made at the first activation
+  std::shared_ptr<NodeOpener> opener;  // made at the first activation
 
   // Serialises scans, so two of them cannot both find the same change.
   std::mutex scanMutex;

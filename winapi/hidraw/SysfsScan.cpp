@@ -189,7 +189,8 @@ bool ParseHidId(const std::string& value, uint32_t& bus, uint16_t& vendor, uint1
   return true;
 }
 
-std::optional<uint32_t> InterfaceCountInDescriptors(std::span<const uint8_t> descriptors, uint8_t configuration) {
+std::optional<uint32_t> InterfaceCountInDescriptors(std::span<const uint8_t> descriptors,
+                                                    uint8_t configuration) {
   constexpr size_t kDeviceDescriptorLength = 18, kConfigurationLength = 9;
   constexpr uint8_t kConfigurationType = 2;
   for (size_t at = kDeviceDescriptorLength; at + kConfigurationLength <= descriptors.size();) {
@@ -205,11 +206,13 @@ std::optional<uint32_t> InterfaceCountInDescriptors(std::span<const uint8_t> des
 UsbDeviceStrings ReadUsbStrings(const ScannedNode& node) {
   if (node.UsbDevice.empty()) return {};
   const fs::path dir = node.UsbDevice;
-  UsbDeviceStrings strings{ReadText(dir / "manufacturer"), ReadText(dir / "product"), ReadText(dir / "serial")};
+  UsbDeviceStrings strings{ReadText(dir / "manufacturer"), ReadText(dir / "product"),
+                           ReadText(dir / "serial")};
   // A device plugged at the same port since the scan has the same directory, with another number.
   uint32_t device = 0;
   const auto devnum = ReadText(dir / "devnum");
-  if (node.UsbDeviceNumber && (!devnum || !ParseNumber(*devnum, device, 10) || device != *node.UsbDeviceNumber))
+  if (node.UsbDeviceNumber &&
+      (!devnum || !ParseNumber(*devnum, device, 10) || device != *node.UsbDeviceNumber))
     return {};
   return strings;
 }

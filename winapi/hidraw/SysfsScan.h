@@ -7,8 +7,8 @@
 // one after the other, the first one's node already there) the kernel holds the device's lock, and
 // reading its string attributes or bNumInterfaces waits for the whole configuration: the scan
 // takes the interface count from the device's raw descriptors instead, and the strings are read
-// when a handle asks for them (ReadUsbStrings). A node whose uevent gives no well-formed HID_ID is left out (its
-// IDs are unknown); a report descriptor longer than the kernel's 4096-byte limit counts as unreadable.
+// when a handle asks for them (ReadUsbStrings). A node whose uevent gives no well-formed HID_ID is left out
+// (its IDs are unknown); a report descriptor longer than the kernel's 4096-byte limit counts as unreadable.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +59,8 @@ UsbDeviceStrings ReadUsbStrings(const ScannedNode& node);
 // bNumInterfaces of configuration `configuration` in a USB device's raw descriptors (sysfs
 // "descriptors": the device descriptor, then each configuration's descriptors whole); nullopt when
 // they do not hold it.
-std::optional<uint32_t> InterfaceCountInDescriptors(std::span<const uint8_t> descriptors, uint8_t configuration);
+std::optional<uint32_t> InterfaceCountInDescriptors(std::span<const uint8_t> descriptors,
+                                                    uint8_t configuration);
 
 // Parses one uevent line's value of HID_ID ("0003:000004D8:0000FE12"); false when malformed.
 bool ParseHidId(const std::string& value, uint32_t& bus, uint16_t& vendor, uint16_t& product);

@@ -54,8 +54,8 @@ std::vector<uint16_t> NodeLanguageIds(const std::string& devRoot, const ScannedN
                                       const UsbDeviceStrings& strings) {
   if (auto list = ReadUsbStringDescriptor(devRoot, node, 0, 0); list && !list->empty())
     return std::vector<uint16_t>(list->begin(), list->end());
-  const bool hasStrings = HasText(strings.Manufacturer) || HasText(strings.Product) || HasText(strings.Serial) ||
-                          !node.HidName.empty() || !node.HidUniq.empty();
+  const bool hasStrings = HasText(strings.Manufacturer) || HasText(strings.Product) ||
+                          HasText(strings.Serial) || !node.HidName.empty() || !node.HidUniq.empty();
   if (!hasStrings) return {};
   return {kUsEnglish};
 }
