@@ -223,15 +223,32 @@ void HidrawNode::ReaderOpened(const std::shared_ptr<OpenedNode>& opened) {
   const int fd = opened->Wait(error);  // done: this runs after the open
   {
     std::lock_guard lock(mutex_);
-    readerOpening_ = false;
-    if (!readerWanted_ || !present_) return;  // its descriptor is closed as `opened` goes
-    if (fd >= 0) {
-      readerKey_ = pump_->Add(
-          std::make_shared<NodeReader>(opened, fd, weak_from_this(), longestInput_, usesReportIds_));
-      if (readerKey_ != 0) return;
+    const bool wanted = readerWanted_ && present_;
+    // Not wanted, or a user who may not read the node (the handle's own open is refused the same
+    // way): nothing more; the descriptor, if any, is closed as `opened` goes.
+    if (!wanted || (fd < 0 && (error == EACCES || error == EPERM))) {
+      readerOpening_ = false;
+      return;
     }
-    // A user who may not read the node: the handle's own open is refused the same way.
-    if (fd < 0 && (error == EACCES || error == EPERM)) return;
+  }
+  // The pump is called without the node's lock: its thread takes the collections' locks while it
+  // holds its own, and CreateFileW takes the node's while it holds a collection's. readerOpening_
+  // stays set meanwhile, so no second open starts.
+  uint64_t key = 0;
+  if (fd >= 0)
+    key =
+        pump_->Add(std::make_shared<NodeReader>(opened, fd, weak_from_this(), longestInput_, usesReportIds_));
+  {
+    std::lock_guard lock(mutex_);
+    readerOpening_ = false;
+    if (key != 0 && readerWanted_ && present_) {
+      readerKey_ = key;
+      return;
+    }
+  }
+  if (key != 0) {
+    pump_->Remove(key);  // the node left or the grace period ended meanwhile
+    return;
   }
   // The node cannot be read (it failed or left meanwhile), and its handles would wait for reports
   // that cannot come: they end with ERROR_DEVICE_NOT_CONNECTED, as when the pump loses a node; the
