@@ -1,25 +1,24 @@
 // platform/SetupApi.cpp - the SetupApi.dll binding: its slots, its table and its use count.
 //
-// It binds the five services the device code calls; every one of them is required.
+// It binds every service of the list (winapi/setupapi/SetupApiExports.h), the five the device code
+// calls; every one of them is required.
 #include "platform/SetupApi.h"
 
-TSetupDiGetClassDevs SetupDiGetClassDevs = nullptr;
-TSetupDiEnumDeviceInterfaces SetupDiEnumDeviceInterfaces = nullptr;
-TSetupDiGetDeviceInterfaceDetail SetupDiGetDeviceInterfaceDetail = nullptr;
-TSetupDiDestroyDeviceInfoList SetupDiDestroyDeviceInfoList = nullptr;
-TSetupDiGetDeviceRegistryProperty SetupDiGetDeviceRegistryProperty = nullptr;
+#define SETUPAPI_EXPORT(Result, Name, Charset, Parameters, Binding, ...) T##Name Name = nullptr;
+#include "winapi/setupapi/SetupApiExports.h"
 
 namespace {
 
 using platform::Bind;
 
+// Every slot and the entry point it is bound to, in the list's order.
+#define SETUPAPI_BIND_Bound(Name, EntryPoint) Bind<Name>(EntryPoint),
+#define SETUPAPI_EXPORT(Result, Name, Charset, Parameters, Binding, ...) \
+  SETUPAPI_BIND_##Binding(Name, #Name #Charset)
 constexpr platform::SlotBinding kSetupApiSlots[] = {
-    Bind<SetupDiGetClassDevs>("SetupDiGetClassDevsW"),
-    Bind<SetupDiEnumDeviceInterfaces>("SetupDiEnumDeviceInterfaces"),
-    Bind<SetupDiGetDeviceInterfaceDetail>("SetupDiGetDeviceInterfaceDetailW"),
-    Bind<SetupDiDestroyDeviceInfoList>("SetupDiDestroyDeviceInfoList"),
-    Bind<SetupDiGetDeviceRegistryProperty>("SetupDiGetDeviceRegistryPropertyW"),
+#include "winapi/setupapi/SetupApiExports.h"
 };
+#undef SETUPAPI_BIND_Bound
 
 int32_t setupApiUses = 0;
 HMODULE setupApiLibrary = nullptr;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Hid.h"
 #include "platform/SetupApi.h"
+#include "winapi/loader/BuiltInModules.h"
 #include "winapi/loader/LoaderSwitches.h"
 
 namespace {
@@ -66,7 +68,13 @@ TEST_F(BindingSwitches, TheFirstLoadLooksUpEveryNameOnceInTableOrder) {
   ASSERT_TRUE(LoadHid());
   EXPECT_EQ(Hid().RealLoads, 1u);
   EXPECT_EQ(Hid().LookedUp, EntryPoints(HidSlots()));
-  EXPECT_EQ(EntryPoints(HidSlots()).size(), 46u);
+  // Every export of the library is bound, but the two services the binding has its own functions for.
+  std::set<std::string> exported;
+  for (const winapi::Export& e : winapi::HidExports()) exported.emplace(e.Name);
+  exported.erase("HidP_GetButtonCaps");
+  exported.erase("HidP_GetValueCaps");
+  const std::vector<std::string> lookedUp = Hid().LookedUp;
+  EXPECT_EQ(std::set<std::string>(lookedUp.begin(), lookedUp.end()), exported);
 }
 
 TEST_F(BindingSwitches, ASecondLoadWhileBoundLoadsAndLooksUpNothing) {

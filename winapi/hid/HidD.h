@@ -1,7 +1,8 @@
 // winapi/hid/HidD.h - the HidD services of our built-in HID.dll (reached through its export table).
 //
-// Each has the signature of its entry-point type in winapi/hid/HidSdi.h. The device services forward to
-// the active device provider (winapi/devices/DeviceProvider.h).
+// The declarations come from the list of HID.dll's exports (HidExports.h): every line implemented by
+// HidD is declared here, with the signature of its entry-point type (HidSdi.h). Each service sends one
+// HID class control code to the open file (winapi/devices/HidFile.h answers them for every provider).
 #pragma once
 
 #include <span>
@@ -15,29 +16,15 @@ namespace winapi::hid {
 // The HID device interface class, {4D1E55B2-F16F-11CF-88CB-001111000030}.
 inline constexpr const GUID& HidInterfaceClassGuid = devices::kHidInterfaceGuid;
 
-void WINAPI HidD_GetHidGuid(LPGUID HidGuid);
-BOOLEAN WINAPI HidD_GetAttributes(HANDLE HidDeviceObject, PHIDD_ATTRIBUTES Attributes);
-BOOLEAN WINAPI HidD_GetPreparsedData(HANDLE HidDeviceObject, PHIDP_PREPARSED_DATA* PreparsedData);
-BOOLEAN WINAPI HidD_FreePreparsedData(PHIDP_PREPARSED_DATA PreparsedData);
-BOOLEAN WINAPI HidD_FlushQueue(HANDLE HidDeviceObject);
-BOOLEAN WINAPI HidD_GetConfiguration(HANDLE HidDeviceObject, PHIDD_CONFIGURATION Configuration,
-                                     ULONG ConfigurationLength);
-BOOLEAN WINAPI HidD_SetConfiguration(HANDLE HidDeviceObject, PHIDD_CONFIGURATION Configuration,
-                                     ULONG ConfigurationLength);
-BOOLEAN WINAPI HidD_GetFeature(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG ReportBufferLength);
-BOOLEAN WINAPI HidD_SetFeature(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG ReportBufferLength);
-BOOLEAN WINAPI HidD_GetInputReport(HANDLE HidDeviceObject, PVOID ReportBuffer,
-                                   ULONG ReportBufferLength);
-BOOLEAN WINAPI HidD_SetOutputReport(HANDLE HidDeviceObject, PVOID ReportBuffer,
-                                    ULONG ReportBufferLength);
-BOOLEAN WINAPI HidD_GetNumInputBuffers(HANDLE HidDeviceObject, PULONG NumberBuffers);
-BOOLEAN WINAPI HidD_SetNumInputBuffers(HANDLE HidDeviceObject, ULONG NumberBuffers);
-BOOLEAN WINAPI HidD_GetPhysicalDescriptor(HANDLE HidDeviceObject, PVOID Buffer, ULONG BufferLength);
-BOOLEAN WINAPI HidD_GetManufacturerString(HANDLE HidDeviceObject, PVOID Buffer, ULONG BufferLength);
-BOOLEAN WINAPI HidD_GetProductString(HANDLE HidDeviceObject, PVOID Buffer, ULONG BufferLength);
-BOOLEAN WINAPI HidD_GetSerialNumberString(HANDLE HidDeviceObject, PVOID Buffer, ULONG BufferLength);
-BOOLEAN WINAPI HidD_GetIndexedString(HANDLE HidDeviceObject, ULONG StringIndex, PVOID Buffer,
-                                     ULONG BufferLength);
+#define HID_DECLARE_HidD(Result, Name, Parameters) Result WINAPI Name Parameters;
+#define HID_DECLARE_HidP(Result, Name, Parameters)
+#define HID_DECLARE_Stub(Result, Name, Parameters)
+#define HID_EXPORT(Result, Name, Parameters, Binding, Implementation, ...) \
+  HID_DECLARE_##Implementation(Result, Name, Parameters)
+#include "winapi/hid/HidExports.h"
+#undef HID_DECLARE_HidD
+#undef HID_DECLARE_HidP
+#undef HID_DECLARE_Stub
 
 }  // namespace winapi::hid
 

@@ -1,5 +1,9 @@
 // winapi/loader/Kernel32Exports.cpp - the export table of kernel32.dll: the names code finds at run
 // time with GetProcAddress, and the loader's own services.
+//
+// These services are declared once, in our Win32 subset's headers, with the system's signatures; each
+// line here names one of them, and its entry-point type is the declaration's. Sorted by name, as the
+// module's export directory is.
 #include "winapi/kernel32/FileApi.h"
 #include "winapi/loader/BuiltInModules.h"
 #include "winapi/loader/Loader.h"
@@ -7,31 +11,22 @@
 
 namespace {
 
-using winapi::Export;
-using winapi::Implemented;
+#define KERNEL32_EXPORT(Name) winapi::Implemented<decltype(&Name), &Name>(#Name),
 
-using TCancelIo = decltype(&CancelIo);
-using TFreeLibrary = decltype(&FreeLibrary);
-using TGetErrorMode = decltype(&GetErrorMode);
-using TGetModuleHandleW = decltype(&GetModuleHandleW);
-using TGetProcAddress = decltype(&GetProcAddress);
-using TGetVersionExW = decltype(&GetVersionExW);
-using TLoadLibraryExW = decltype(&LoadLibraryExW);
-using TLoadLibraryW = decltype(&LoadLibraryW);
-using TSetErrorMode = decltype(&SetErrorMode);
-
-constexpr Export kKernel32[] = {
-    Implemented<TCancelIo, &CancelIo>("CancelIo"),
-    Implemented<TFreeLibrary, &FreeLibrary>("FreeLibrary"),
-    Implemented<TGetErrorMode, &GetErrorMode>("GetErrorMode"),
-    Implemented<TGetModuleHandleW, &GetModuleHandleW>("GetModuleHandleW"),
-    Implemented<TGetProcAddress, &GetProcAddress>("GetProcAddress"),
-    Implemented<TGetVersionExW, &GetVersionExW>("GetVersionExW"),
-    Implemented<TLoadLibraryExW, &LoadLibraryExW>("LoadLibraryExW"),
-    Implemented<TLoadLibraryW, &LoadLibraryW>("LoadLibraryW"),
-    Implemented<TSetErrorMode, &SetErrorMode>("SetErrorMode"),
+constexpr winapi::Export kKernel32[] = {
+    KERNEL32_EXPORT(CancelIo)
+    KERNEL32_EXPORT(FreeLibrary)
+    KERNEL32_EXPORT(GetErrorMode)
+    KERNEL32_EXPORT(GetModuleHandleW)
+    KERNEL32_EXPORT(GetProcAddress)
+    KERNEL32_EXPORT(GetVersionExW)
+    KERNEL32_EXPORT(LoadLibraryExW)
+    KERNEL32_EXPORT(LoadLibraryW)
+    KERNEL32_EXPORT(SetErrorMode)
 };
 static_assert(winapi::IsSortedAndUnique(kKernel32));
+
+#undef KERNEL32_EXPORT
 
 }  // namespace
 

@@ -63,23 +63,20 @@ BOOL WINAPI SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINF
 
 namespace {
 
-using winapi::Export;
-using winapi::Implemented;
-namespace setupapi = winapi::setupapi;
+// One entry per line of the list of the module's exports (SetupApiExports.h), under its exported name.
+#define SETUPAPI_ENTRY_SetupApi(Type, Function, Name, ...) \
+  winapi::Implemented<Type, &winapi::setupapi::Function>(Name)
+#define SETUPAPI_ENTRY_Stub(Type, Function, Name, Result) winapi::Stub<Type, Result>(Name)
+#define SETUPAPI_EXPORT(Result, Name, Charset, Parameters, Binding, Implementation, ...) \
+  SETUPAPI_ENTRY_##Implementation(T##Name, Name##Charset, #Name #Charset, __VA_ARGS__),
 
-// The "W" entry points of the device-setup services, sorted as in the module's export directory.
-constexpr Export kSetupApi[] = {
-    Implemented<TSetupDiDestroyDeviceInfoList, &setupapi::SetupDiDestroyDeviceInfoList>(
-        "SetupDiDestroyDeviceInfoList"),
-    Implemented<TSetupDiEnumDeviceInterfaces, &setupapi::SetupDiEnumDeviceInterfaces>(
-        "SetupDiEnumDeviceInterfaces"),
-    Implemented<TSetupDiGetClassDevs, &setupapi::SetupDiGetClassDevsW>("SetupDiGetClassDevsW"),
-    Implemented<TSetupDiGetDeviceInterfaceDetail, &setupapi::SetupDiGetDeviceInterfaceDetailW>(
-        "SetupDiGetDeviceInterfaceDetailW"),
-    Implemented<TSetupDiGetDeviceRegistryProperty, &setupapi::SetupDiGetDeviceRegistryPropertyW>(
-        "SetupDiGetDeviceRegistryPropertyW"),
+constexpr winapi::Export kSetupApi[] = {
+#include "winapi/setupapi/SetupApiExports.h"
 };
 static_assert(winapi::IsSortedAndUnique(kSetupApi));
+
+#undef SETUPAPI_ENTRY_SetupApi
+#undef SETUPAPI_ENTRY_Stub
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // winapi/setupapi/SetupApi.h - the device-setup services of our built-in SetupApi.dll.
 //
-// Each has the signature of its entry-point type in winapi/setupapi/SetupApiTypes.h. The device
-// information sets are this module's (DeviceInfoSets.h), each made over a snapshot of what the active
-// device provider presents (winapi/devices/DeviceProvider.h).
+// Declared from the list of the module's exports (SetupApiExports.h): every line implemented by
+// SetupApi, under its exported name, with the signature of its entry-point type (SetupApiTypes.h).
+// The device information sets are this module's (DeviceInfoSets.h), each made over a snapshot of what
+// the active device provider presents (winapi/devices/DeviceProvider.h).
 #pragma once
 
 #include <span>
@@ -12,21 +13,13 @@
 
 namespace winapi::setupapi {
 
-HDEVINFO WINAPI SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR Enumerator, HWND hwndParent,
-                                     DWORD Flags);
-BOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                                        const GUID* InterfaceClassGuid, DWORD MemberIndex,
-                                        PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData);
-BOOL WINAPI SetupDiGetDeviceInterfaceDetailW(HDEVINFO DeviceInfoSet,
-                                             PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData,
-                                             PSP_DEVICE_INTERFACE_DETAIL_DATA_W DeviceInterfaceDetailData,
-                                             DWORD DeviceInterfaceDetailDataSize, PDWORD RequiredSize,
-                                             PSP_DEVINFO_DATA DeviceInfoData);
-BOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet);
-BOOL WINAPI SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                                              DWORD Property, PDWORD PropertyRegDataType,
-                                              PBYTE PropertyBuffer, DWORD PropertyBufferSize,
-                                              PDWORD RequiredSize);
+#define SETUPAPI_DECLARE_SetupApi(Result, Name, Parameters) Result WINAPI Name Parameters;
+#define SETUPAPI_DECLARE_Stub(Result, Name, Parameters)
+#define SETUPAPI_EXPORT(Result, Name, Charset, Parameters, Binding, Implementation, ...) \
+  SETUPAPI_DECLARE_##Implementation(Result, Name##Charset, Parameters)
+#include "winapi/setupapi/SetupApiExports.h"
+#undef SETUPAPI_DECLARE_SetupApi
+#undef SETUPAPI_DECLARE_Stub
 
 }  // namespace winapi::setupapi
 

@@ -2,8 +2,8 @@
 //
 // The device-setup services are bound at run time on every platform (platform/SetupApi.h), so this
 // header declares no functions: it gives the records the services fill, the flags and property codes
-// the callers pass, and one entry-point type per service, in the "W" form. Declared from the public
-// device-setup documentation. The system packs these records to 1 byte on 32-bit Windows and to 8 on
+// the callers pass, and one entry-point type per service, in the "W" form, made from the list of the
+// module's exports (SetupApiExports.h). Declared from the public device-setup documentation. The system packs these records to 1 byte on 32-bit Windows and to 8 on
 // 64-bit; callers set cbSize from sizeof, which is then right on both (28 and 6 on 32-bit).
 #pragma once
 
@@ -67,24 +67,7 @@ static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) == 4);
 #define DIGCF_PROFILE 0x00000008
 #define DIGCF_DEVICEINTERFACE 0x00000010
 
-// Device-setup services, bound to their "W" entry points. BOOL results: non-zero on success, else the
-// reason is in GetLastError (ERROR_NO_MORE_ITEMS past the last interface, ERROR_INSUFFICIENT_BUFFER
-// with the required size when a buffer is too small). Sizes are in bytes.
-using TSetupDiGetClassDevs = HDEVINFO(WINAPI*)(const GUID* ClassGuid, PCWSTR Enumerator,
-                                               HWND hwndParent, DWORD Flags);
-using TSetupDiEnumDeviceInterfaces = BOOL(WINAPI*)(HDEVINFO DeviceInfoSet,
-                                                   PSP_DEVINFO_DATA DeviceInfoData,
-                                                   const GUID* InterfaceClassGuid,
-                                                   DWORD MemberIndex,
-                                                   PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData);
-using TSetupDiGetDeviceInterfaceDetail = BOOL(WINAPI*)(
-    HDEVINFO DeviceInfoSet, PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData,
-    PSP_DEVICE_INTERFACE_DETAIL_DATA_W DeviceInterfaceDetailData, DWORD DeviceInterfaceDetailDataSize,
-    PDWORD RequiredSize, PSP_DEVINFO_DATA DeviceInfoData);
-using TSetupDiDestroyDeviceInfoList = BOOL(WINAPI*)(HDEVINFO DeviceInfoSet);
-using TSetupDiGetDeviceRegistryProperty = BOOL(WINAPI*)(HDEVINFO DeviceInfoSet,
-                                                        PSP_DEVINFO_DATA DeviceInfoData,
-                                                        DWORD Property, PDWORD PropertyRegDataType,
-                                                        PBYTE PropertyBuffer,
-                                                        DWORD PropertyBufferSize,
-                                                        PDWORD RequiredSize);
+// One entry-point type per export: TSetupDiGetClassDevs for SetupDiGetClassDevsW, and so on.
+#define SETUPAPI_EXPORT(Result, Name, Charset, Parameters, Binding, ...) \
+  using T##Name = Result(WINAPI*) Parameters;
+#include "winapi/setupapi/SetupApiExports.h"

@@ -2,6 +2,9 @@
 // and the device seam behind the HID.dll and SetupApi.dll device services.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "hidparse/HidParse.h"
 #include "winapi/Windows.h"
 #include "winapi/hid/HidSdi.h"
@@ -57,6 +60,27 @@ TEST_F(BuiltInModules, EveryListedExportIsFound) {
       EXPECT_NE(GetProcAddress(handle, name.c_str()), nullptr) << name;
     }
   }
+}
+
+// Every HidD service of the HID class documentation is exported and implemented; the one HidD stub is
+// the undocumented greeting.
+TEST(HidExports, EveryDocumentedHidDServiceIsImplemented) {
+  const std::set<std::string> documented = {
+      "HidD_FlushQueue",         "HidD_FreePreparsedData",     "HidD_GetAttributes",
+      "HidD_GetConfiguration",   "HidD_GetFeature",            "HidD_GetHidGuid",
+      "HidD_GetIndexedString",   "HidD_GetInputReport",        "HidD_GetManufacturerString",
+      "HidD_GetNumInputBuffers", "HidD_GetPhysicalDescriptor", "HidD_GetPreparsedData",
+      "HidD_GetProductString",   "HidD_GetSerialNumberString", "HidD_SetConfiguration",
+      "HidD_SetFeature",         "HidD_SetNumInputBuffers",    "HidD_SetOutputReport"};
+  std::set<std::string> missing = documented;
+  std::set<std::string> stubs;
+  for (const winapi::Export& e : winapi::HidExports()) {
+    if (!e.Name.starts_with("HidD_")) continue;
+    if (e.IsStub) stubs.emplace(e.Name);
+    else missing.erase(std::string(e.Name));
+  }
+  EXPECT_EQ(missing, std::set<std::string>{});
+  EXPECT_EQ(stubs, std::set<std::string>{"HidD_Hello"});
 }
 
 TEST_F(BuiltInModules, AStubIsPresentButFailsAsNotImplemented) {
