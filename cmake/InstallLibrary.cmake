@@ -73,7 +73,9 @@ file(READ ${scan_dir}/all.d scan_deps)
 string(REPLACE "\\\n" " " scan_deps "${scan_deps}")
 string(REGEX REPLACE "^[^:]*:" "" scan_deps "${scan_deps}")
 string(REGEX REPLACE "[ \t\r\n]+" ";" scan_deps "${scan_deps}")
-set(MARVIK_INSTALLED_HEADERS)
+# Empty, not unset: an unset variable would read the cache entry of the last configure, and a header
+# no longer included would stay in the installed set.
+set(MARVIK_INSTALLED_HEADERS "")
 foreach(dep IN LISTS scan_deps)
   if(dep STREQUAL "")
     continue()
