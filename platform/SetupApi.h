@@ -26,6 +26,7 @@ int32_t SetupApiUseCount();
 HMODULE SetupApiModuleHandle();
 std::span<const platform::SlotBinding> SetupApiSlots();
 
+// The slots, and for a service with a "W" form its "W" name as a reference to the same slot.
 #define SETUPAPI_WIDE_(Name)
 #define SETUPAPI_WIDE_W(Name) inline T##Name& Name##W = Name;
 #define SETUPAPI_EXPORT(Result, Name, Charset, Parameters, Binding, ...) \

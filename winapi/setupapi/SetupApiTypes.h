@@ -3,8 +3,9 @@
 // The device-setup services are bound at run time on every platform (platform/SetupApi.h), so this
 // header declares no functions: it gives the records the services fill, the flags and property codes
 // the callers pass, and one entry-point type per service, in the "W" form, made from the list of the
-// module's exports (SetupApiExports.h). Declared from the public device-setup documentation. The system packs these records to 1 byte on 32-bit Windows and to 8 on
-// 64-bit; callers set cbSize from sizeof, which is then right on both (28 and 6 on 32-bit).
+// module's exports (SetupApiExports.h). Declared from the public device-setup documentation. The
+// system packs these records to 1 byte on 32-bit Windows and to 8 on 64-bit; callers set cbSize from
+// sizeof, which is then right on both (28 and 6 on 32-bit).
 #pragma once
 
 #include <cstddef>
