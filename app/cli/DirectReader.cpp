@@ -15,6 +15,10 @@ namespace {
 // The wait between looks at the stop flag; completed reads end a wait at once.
 constexpr DWORD StopSliceMs = 50;
 
+std::chrono::milliseconds MillisecondsUntil(TDirectReader::TClock::time_point When) {
+  return std::chrono::ceil<std::chrono::milliseconds>(When - TDirectReader::TClock::now());
+}
+
 std::string ErrorText(DWORD Error) {
   std::string Text = Utf16ToUtf8(GetHelpMsg(static_cast<int>(Error)));
   while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r' || Text.back() == ' ')) Text.pop_back();
@@ -42,9 +46,12 @@ struct TDirectReader::TRead {
   std::u16string Path;
   HANDLE File = INVALID_HANDLE_VALUE;
   OVERLAPPED Overlapped{};
-  std::vector<uint8_t> Buffer;
+  std::size_t ReportLength = 1;
+  std::vector<uint8_t> Buffer;  // ReportsPerRead reports
   bool Pending = false;
   bool Ended = false;  // a read failed: the interface is read no more
+  TClock::time_point Started;  // of the last read
+  bool Due = false;            // the next read waits until MinReadInterval after the last one started
 
   ~TRead() {
     if (File != INVALID_HANDLE_VALUE) CloseHandle(File);
@@ -63,7 +70,8 @@ TDirectReader::TDirectReader(const std::vector<TInterface>& Interfaces) {
     Read->Owner = this;
     Read->Index = FReads.size();
     Read->Path = Interface.Path;
-    Read->Buffer.resize(std::max<std::size_t>(Interface.ReportLength, 1));
+    Read->ReportLength = std::max<std::size_t>(Interface.ReportLength, 1);
+    Read->Buffer.resize(Read->ReportLength * ReportsPerRead);
     const std::u16string Path = FilePath(Interface.Path);
     constexpr DWORD Share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     Read->File = CreateFileW(winapi::WStr(Path), GENERIC_READ | GENERIC_WRITE, Share, nullptr, OPEN_EXISTING,
@@ -108,7 +116,17 @@ void TDirectReader::Take(TBatch& Batch) {
 // and counted).
 void TDirectReader::Run() {
   for (const auto& Read : FReads) Start(*Read);
-  while (!FStop) SleepEx(StopSliceMs, TRUE);
+  while (!FStop) {
+    std::chrono::milliseconds Wait{StopSliceMs};
+    for (const auto& Read : FReads)
+      if (Read->Due) Wait = std::min(Wait, MillisecondsUntil(Read->Started + MinReadInterval));
+    if (Wait.count() > 0) SleepEx(static_cast<DWORD>(Wait.count()), TRUE);
+    for (const auto& Read : FReads)
+      if (Read->Due && TClock::now() >= Read->Started + MinReadInterval) Start(*Read);
+  }
+  // What waits in the driver's buffers of an interface whose next read was due comes too.
+  for (const auto& Read : FReads)
+    if (Read->Due) Start(*Read, true);
   // The buffers must outlive every read: cancel them and wait for their completions.
   const auto AnyPending = [this] {
     return std::any_of(FReads.begin(), FReads.end(), [](const auto& Read) { return Read->Pending; });
@@ -120,8 +138,10 @@ void TDirectReader::Run() {
   }
 }
 
-void TDirectReader::Start(TRead& Read) {
-  if (FStop || Read.Ended) return;
+void TDirectReader::Start(TRead& Read, bool Last) {
+  if ((FStop && !Last) || Read.Ended) return;
+  Read.Due = false;
+  Read.Started = TClock::now();
   Read.Overlapped.Internal = 0;
   Read.Overlapped.InternalHigh = 0;
   Read.Overlapped.Offset = 0;
@@ -136,8 +156,12 @@ void TDirectReader::Start(TRead& Read) {
 
 void TDirectReader::Completed(TRead& Read, unsigned long Error, unsigned long Bytes) {
   if (Error == ERROR_SUCCESS) {
-    Keep(Read.Index, std::span<const uint8_t>(Read.Buffer).first(std::min<std::size_t>(Bytes, Read.Buffer.size())));
-    Start(Read);
+    Keep(Read.Index, std::span<const uint8_t>(Read.Buffer).first(std::min<std::size_t>(Bytes, Read.Buffer.size())),
+         Read.ReportLength);
+    if (TClock::now() >= Read.Started + MinReadInterval)
+      Start(Read);
+    else
+      Read.Due = true;  // reports come fast: they gather in the driver's buffers meanwhile
     return;
   }
   if (Error == ERROR_OPERATION_ABORTED && FStop) return;
@@ -150,18 +174,21 @@ void TDirectReader::Completed(TRead& Read, unsigned long Error, unsigned long By
   }
 }
 
-void TDirectReader::Keep(std::size_t Interface, std::span<const uint8_t> Bytes) {
+void TDirectReader::Keep(std::size_t Interface, std::span<const uint8_t> Bytes, std::size_t Length) {
   const TClock::time_point At = TClock::now();
   std::lock_guard Lock(FLock);
-  if (FPending.Entries.size() >= MaxQueuedReports) {
-    ++FPending.Dropped;
-    return;
-  }
-  try {
-    const std::size_t Offset = FPending.Bytes.size();
-    FPending.Bytes.insert(FPending.Bytes.end(), Bytes.begin(), Bytes.end());
-    FPending.Entries.push_back({Interface, At, Offset, Bytes.size()});
-  } catch (...) {
-    ++FPending.Dropped;
+  for (std::size_t Offset = 0; Offset < Bytes.size(); Offset += Length) {
+    const std::span<const uint8_t> Report = Bytes.subspan(Offset, std::min(Length, Bytes.size() - Offset));
+    if (FPending.Entries.size() >= MaxQueuedReports) {
+      ++FPending.Dropped;
+      continue;
+    }
+    try {
+      const std::size_t Stored = FPending.Bytes.size();
+      FPending.Bytes.insert(FPending.Bytes.end(), Report.begin(), Report.end());
+      FPending.Entries.push_back({Interface, At, Stored, Report.size()});
+    } catch (...) {
+      ++FPending.Dropped;
+    }
   }
 }

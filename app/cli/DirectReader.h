@@ -4,8 +4,11 @@
 // which waits for each in turn: right for a window, too slow for a recorder of a device that sends
 // thousands of reports a second. This reader opens each interface's device path for overlapped
 // reading itself, asks the driver for NumInputBuffers input buffers on it, and keeps one read pending
-// on every interface from a single thread, which does nothing else: each report is stamped with the
-// time it was read and appended to a batch that the main thread takes whenever it comes round
+// on every interface from a single thread, which does nothing else. Each read's buffer holds
+// ReportsPerRead whole reports: the class driver completes a read with as many of the reports
+// waiting for the handle as fit, so a reader that is behind (or waits, see MinReadInterval) takes
+// them a buffer at a time instead of a report at a time. The reports of one read are stamped with
+// the time it completed and appended to a batch that the main thread takes whenever it comes round
 // (Take). The reports of one interface stay in the order read; those of several interfaces in the
 // order their reads completed.
 //
@@ -32,6 +35,15 @@ public:
 
   // The driver's largest buffer count (HidD_SetNumInputBuffers takes 2 to 512).
   static constexpr unsigned long NumInputBuffers = 512;
+  // Reports one read may take: all that the driver's buffers hold. A read still completes as soon as
+  // one report is there.
+  static constexpr std::size_t ReportsPerRead = NumInputBuffers;
+  // The least time between the starts of two reads of one interface. A device that sends a report
+  // at a time, faster than this, would otherwise cost this thread (and the driver's) a wake-up for
+  // every report; its reports gather in the driver's buffers meanwhile (at 50,000 a second, 50 of
+  // the 512) and come in one read, stamped with the time it completed. Slower devices find a read
+  // waiting for every report.
+  static constexpr std::chrono::milliseconds MinReadInterval{1};
   // About 64 MB of 64-byte reports.
   static constexpr std::size_t MaxQueuedReports = 1u << 20;
 
@@ -70,9 +82,12 @@ private:
   struct TRead;
 
   void Run();
-  void Start(TRead& Read);
+  // Starts the interface's next read; Last: once more after Stop, for what the driver holds.
+  void Start(TRead& Read, bool Last = false);
   void Completed(TRead& Read, unsigned long Error, unsigned long Bytes);
-  void Keep(std::size_t Interface, std::span<const uint8_t> Bytes);
+  // Keeps the reports of one completed read: whole reports of Length bytes (a shorter rest, which the
+  // class driver does not give, is kept as one report of its own).
+  void Keep(std::size_t Interface, std::span<const uint8_t> Bytes, std::size_t Length);
 
   std::vector<std::unique_ptr<TRead>> FReads;
   std::atomic<bool> FStop{false};

@@ -1,5 +1,8 @@
 // app/cli/ReadCommand.cpp - read: input reports as they come, with a time stamp, decoded on request.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <map>
 #include <memory>
 
@@ -11,12 +14,10 @@
 
 namespace {
 
-// "12.345678": seconds from Start to At.
-std::string Stamp(std::chrono::steady_clock::time_point Start, std::chrono::steady_clock::time_point At) {
-  const auto Micro = std::chrono::duration_cast<std::chrono::microseconds>(At - Start).count();
-  char Text[32];
-  std::snprintf(Text, sizeof Text, "%lld.%06lld", static_cast<long long>(Micro / 1'000'000), static_cast<long long>(Micro % 1'000'000));
-  return Text;
+// "12.345678": seconds from Start to At, appended to Text.
+void AppendStamp(std::string& Text, std::chrono::steady_clock::time_point Start, std::chrono::steady_clock::time_point At) {
+  const auto Micro = std::chrono::duration_cast<std::chrono::microseconds>(std::max(At, Start) - Start).count();
+  AppendSeconds(Text, static_cast<uint64_t>(Micro));
 }
 
 // What read knows of each interface it reads: its decoder and whether its reports carry an ID.
@@ -38,8 +39,14 @@ int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, st
     Interface.ReportIds = UsesReportIds(ReadDeviceCaps(Device));
     if (Command.Decode) Interface.Decoder = std::make_unique<TReportDecoder>(Device, HidP_Input);
   };
-  // The reports come straight from the device's files, each with the time it was read, in batches;
-  // the output is flushed once a batch.
+  // The reports come straight from the device's files, each with the time it was read, in batches:
+  // their text gathers in Output and is written and flushed once a loop round.
+  std::string Output;
+  const auto Write = [&] {
+    std::fwrite(Output.data(), 1, Output.size(), Out);
+    std::fflush(Out);
+    Output.clear();
+  };
   const auto OnReport = [&](THidDevice& Device, std::span<const uint8_t> Report, std::chrono::steady_clock::time_point ReadAt) {
     if (Command.Count && Count >= *Command.Count) return;
     ++Count;
@@ -51,22 +58,24 @@ int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, st
     const std::span<const uint8_t> Sent = WithId || Report.empty() ? Report : Report.subspan(1);
     std::vector<std::string> Decoded;
     if (Interface && Interface->Decoder) Decoded = Interface->Decoder->Decode(Report);
-    std::string Text;
     if (Command.Json) {
-      Text = "{\"time\": " + Stamp(Start, ReadAt) + ", \"report_id\": " +
-             std::to_string(WithId && !Report.empty() ? Report[0] : 0) + ", \"data\": " + JsonHexString(Sent) +
-             ", \"bytes\": " + JsonByteArray(Sent);
+      Output += "{\"time\": ";
+      AppendStamp(Output, Start, ReadAt);
+      Output += ", \"report_id\": " + std::to_string(WithId && !Report.empty() ? Report[0] : 0) +
+                ", \"data\": " + JsonHexString(Sent) + ", \"bytes\": " + JsonByteArray(Sent);
       if (Command.Decode) {
-        Text += ", \"decoded\": [";
-        for (std::size_t I = 0; I < Decoded.size(); ++I) Text += (I ? ", " : "") + JsonString(Decoded[I]);
-        Text += "]";
+        Output += ", \"decoded\": [";
+        for (std::size_t I = 0; I < Decoded.size(); ++I) Output += (I ? ", " : "") + JsonString(Decoded[I]);
+        Output += "]";
       }
-      Text += "}\n";
+      Output += "}\n";
     } else {
-      Text = Stamp(Start, ReadAt) + "  " + HexBytes(Sent) + "\n";
-      for (const std::string& Line : Decoded) Text += "    " + Line + "\n";
+      AppendStamp(Output, Start, ReadAt);
+      Output += "  ";
+      AppendHexBytes(Output, Sent);
+      Output += '\n';
+      for (const std::string& Line : Decoded) Output += "    " + Line + "\n";
     }
-    std::fputs(Text.c_str(), Out);
   };
   TReportStream Stream(Session, Command.Device, ScopeOf(Command.Device), Notes, OnReport, OnAttach);
   std::string Until = Command.Count ? " for " + std::to_string(*Command.Count) + " reports" : std::string();
@@ -78,7 +87,7 @@ int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, st
   std::fflush(Notes);
   bool TimedOut = false;
   Session.Run(Command.Seconds, [&] {
-    std::fflush(Out);
+    Write();
     if (Command.Count && Count >= *Command.Count) return true;
     if (Command.TimeoutMs &&
         std::chrono::steady_clock::now() - LastReport >= std::chrono::milliseconds(*Command.TimeoutMs))
@@ -86,7 +95,7 @@ int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, st
     return TimedOut;
   });
   Stream.Finish();
-  std::fflush(Out);
+  Write();
   if (TimedOut && Count == 0) {
     std::fprintf(Notes, "marvik-hid-tester: no input report within %d ms\n", *Command.TimeoutMs);
     return 1;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <stdexcept>
 #include <utility>
 
@@ -38,9 +39,9 @@ public:
 
   // A write after Close is a fault of the program, not of the disk: it must not reach a freed FILE.
   // The text is buffered; Flush (at least once a loop round) and Close hand it to the system.
-  void Write(const std::string& Text) {
+  void Write(std::string_view Text) {
     if (!FFile) throw std::logic_error("a write to the closed recording " + FName);
-    if (std::fputs(Text.c_str(), FFile) < 0) Fail();
+    if (std::fwrite(Text.data(), 1, Text.size(), FFile) != Text.size()) Fail();
   }
   void Flush() {
     if (FFile && std::fflush(FFile) != 0) Fail();
@@ -107,22 +108,16 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
     File->Flush();
     Start = std::chrono::steady_clock::now();
   };
-  // The reports come straight from the device's files, each with the time it was read.
+  // The reports come straight from the device's files, each with the time it was read, in batches:
+  // their lines gather in Lines and go to the file once a loop round (Flush).
+  std::string Lines;
   const auto OnReport = [&](THidDevice&, std::span<const uint8_t> Report, std::chrono::steady_clock::time_point ReadAt) {
     if (!WriteError.empty()) return;
-    TRecordedReport Recorded;
-    Recorded.Microseconds = static_cast<uint64_t>(
+    const auto Microseconds = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::max(ReadAt, Start) - Start).count());
     // A device without report IDs has none in the recording; the read gives it the 0 byte first.
-    const std::span<const uint8_t> Bytes = UsesReportIds ? Report : Report.subspan(1);
-    Recorded.Bytes.assign(Bytes.begin(), Bytes.end());
-    try {
-      File->Write(RecordedReportText(Recorded));
-    } catch (const ECliError& E) {
-      WriteError = E.what();  // raised on the main thread's loop: ends the loop below
-      return;
-    }
-    Progress.Update(++Count);
+    AppendRecordedReport(Lines, Microseconds, UsesReportIds ? Report : Report.subspan(1));
+    ++Count;
   };
 
   // The stream ends before the file closes: its check-in is the last moment a report could arrive.
@@ -134,10 +129,13 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
   const auto Flush = [&] {
     if (!WriteError.empty()) return;
     try {
+      File->Write(Lines);
       File->Flush();
     } catch (const ECliError& E) {
-      WriteError = E.what();
+      WriteError = E.what();  // raised on the main thread's loop: ends the loop below
     }
+    Lines.clear();
+    Progress.Update(Count);
   };
   Session.Run(Command.Seconds, [&] {
     Flush();

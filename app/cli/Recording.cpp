@@ -271,10 +271,21 @@ std::string RecordingHeaderText(const TRecording& Recording, std::string_view Co
 }
 
 std::string RecordedReportText(const TRecordedReport& Report) {
-  char Time[48];
-  std::snprintf(Time, sizeof Time, "%llu.%06llu", static_cast<unsigned long long>(Report.Microseconds / 1'000'000),
-                static_cast<unsigned long long>(Report.Microseconds % 1'000'000));
-  return "E: " + std::string(Time) + " " + ByteList(Report.Bytes) + "\n";
+  std::string Text;
+  AppendRecordedReport(Text, Report.Microseconds, Report.Bytes);
+  return Text;
+}
+
+void AppendRecordedReport(std::string& Text, uint64_t Microseconds, std::span<const uint8_t> Bytes) {
+  Text += "E: ";
+  AppendSeconds(Text, Microseconds);
+  char Length[24] = {' '};
+  Text.append(Length, std::to_chars(Length + 1, Length + sizeof Length, Bytes.size()).ptr);
+  if (!Bytes.empty()) {
+    Text += ' ';
+    AppendHexBytes(Text, Bytes);
+  }
+  Text += '\n';
 }
 
 std::string RecordingText(const TRecording& Recording, std::string_view Comment) {

@@ -50,6 +50,8 @@ inline constexpr uint16_t BusUsb = 0x03;
 std::string RecordingHeaderText(const TRecording& Recording, std::string_view Comment);
 // One E: line.
 std::string RecordedReportText(const TRecordedReport& Report);
+// The same line appended to Text, for a recorder that writes many reports at once.
+void AppendRecordedReport(std::string& Text, uint64_t Microseconds, std::span<const uint8_t> Bytes);
 // The whole recording.
 std::string RecordingText(const TRecording& Recording, std::string_view Comment);
 

@@ -1,18 +1,48 @@
 // app/cli/TextFormat.cpp - hex, JSON and printable text.
 #include "app/cli/TextFormat.h"
 
+#include <array>
+#include <charconv>
 #include <cstdio>
 
 std::string HexBytes(std::span<const uint8_t> Bytes) {
-  static constexpr char Digits[] = "0123456789abcdef";
   std::string Text;
-  Text.reserve(Bytes.size() * 3);
-  for (const uint8_t Byte : Bytes) {
-    if (!Text.empty()) Text += ' ';
-    Text += Digits[Byte >> 4];
-    Text += Digits[Byte & 0x0F];
-  }
+  AppendHexBytes(Text, Bytes);
   return Text;
+}
+
+// A recorder writes every byte of every report through here: the text is sized once and each byte
+// is two characters from a table and a space (the last one's cut).
+void AppendHexBytes(std::string& Text, std::span<const uint8_t> Bytes) {
+  if (Bytes.empty()) return;
+  static constexpr auto Pairs = [] {
+    constexpr char Digits[] = "0123456789abcdef";
+    std::array<char, 512> Table{};
+    for (std::size_t Byte = 0; Byte < 256; ++Byte) {
+      Table[2 * Byte] = Digits[Byte >> 4];
+      Table[2 * Byte + 1] = Digits[Byte & 0x0F];
+    }
+    return Table;
+  }();
+  const std::size_t Start = Text.size();
+  Text.resize(Start + Bytes.size() * 3);
+  char* Out = Text.data() + Start;
+  for (const uint8_t Byte : Bytes) {
+    Out[0] = Pairs[2 * Byte];
+    Out[1] = Pairs[2 * Byte + 1];
+    Out[2] = ' ';
+    Out += 3;
+  }
+  Text.pop_back();
+}
+
+void AppendSeconds(std::string& Text, uint64_t Microseconds) {
+  char Digits[32];
+  char* End = std::to_chars(Digits, Digits + 20, Microseconds / 1'000'000).ptr;
+  *End++ = '.';
+  uint64_t Fraction = Microseconds % 1'000'000;
+  for (int I = 5; I >= 0; --I, Fraction /= 10) End[I] = static_cast<char>('0' + Fraction % 10);
+  Text.append(Digits, End + 6);
 }
 
 int HexDigit(char C) {

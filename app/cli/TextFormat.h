@@ -8,6 +8,10 @@
 
 // "00 48 65": each byte as two lower-case hex digits, separated by spaces.
 std::string HexBytes(std::span<const uint8_t> Bytes);
+// The same appended to Text, which a writer of many reports keeps for all of them.
+void AppendHexBytes(std::string& Text, std::span<const uint8_t> Bytes);
+// "12.000345": Microseconds as seconds with six decimals, appended to Text.
+void AppendSeconds(std::string& Text, uint64_t Microseconds);
 // The value of one hex digit, -1 for any other character.
 int HexDigit(char C);
 // "04d8": Digits lower-case hex digits.

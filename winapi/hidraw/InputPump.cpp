@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 
 namespace hidraw {
 namespace {
@@ -81,55 +80,59 @@ void InputPump::Watch(Watched& watched, uint64_t key, bool inEpoll) {
   epoll_event event{};
   event.events = inEpoll ? uint32_t{EPOLLIN} : 0;
   event.data.u64 = key;
-  if (epoll_ctl(epollFd_, EPOLL_CTL_MOD, watched.source->Fd(), &event) == 0) watched.inEpoll = inEpoll;
+  if (epoll_ctl(epollFd_, EPOLL_CTL_MOD, watched.source->Fd(), &event) != 0) return;
+  watched.inEpoll = inEpoll;
+  // Its rate is not known yet: the first drain comes soon.
+  if (!inEpoll) watched.drainEvery = kMinDrainInterval;
 }
 
 size_t InputPump::Serve(uint64_t key) {
   auto source = Find(key);
   if (!source) return 0;  // removed meanwhile
   const size_t read = source->OnReady();
+  const Clock::time_point now = Clock::now();
   // Decided under the lock that ReadStarted takes after its read started waiting: either the read
   // is seen here, or ReadStarted sees the source out of the set and puts it back.
   std::lock_guard lock(mutex_);
   const auto found = sources_.find(key);
   if (found == sources_.end() || found->second.source != source) return read;
-  Watch(found->second, key, read > 0 && source->ReportsCanWait());
+  Watched& watched = found->second;
+  // A drain found what came since the source was last read.
+  if (!watched.inEpoll && read > 0) watched.drainEvery = NextDrainInterval(read, now - watched.served);
+  watched.served = now;
+  Watch(watched, key, read > 0 && source->ReportsCanWait());
   return read;
 }
 
-size_t InputPump::Drain() {
+void InputPump::Drain() {
   draining_.clear();
   {
+    const Clock::time_point now = Clock::now();
     std::lock_guard lock(mutex_);
     for (const auto& [key, watched] : sources_)
-      if (!watched.inEpoll) draining_.push_back(key);
+      if (!watched.inEpoll && watched.served + watched.drainEvery <= now) draining_.push_back(key);
   }
-  size_t most = 0;
-  for (const uint64_t key : draining_) most = std::max(most, Serve(key));
-  return most;
+  for (const uint64_t key : draining_) Serve(key);
 }
 
-std::chrono::milliseconds InputPump::NextDrainInterval(size_t reports, Clock::duration covered) {
+InputPump::Clock::duration InputPump::NextDrainInterval(size_t reports, Clock::duration covered) {
   if (reports == 0) return kMaxDrainInterval;
-  const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(covered * kReportsPerDrain / reports);
-  return std::clamp(interval, kMinDrainInterval, kMaxDrainInterval);
+  return std::clamp<Clock::duration>(covered * kReportsPerDrain / reports, kMinDrainInterval, kMaxDrainInterval);
 }
 
-bool InputPump::AnyLeftToDrains() {
+InputPump::Clock::time_point InputPump::NextDrain() {
+  Clock::time_point next = Clock::time_point::max();
   std::lock_guard lock(mutex_);
   for (const auto& [key, watched] : sources_)
-    if (!watched.inEpoll) return true;
-  return false;
+    if (!watched.inEpoll) next = std::min(next, watched.served + watched.drainEvery);
+  return next;
 }
 
 void InputPump::Run() {
   epoll_event events[16];
-  std::optional<Clock::time_point> nextDrain;
-  // The first drain of a source just left to the drains comes soon: its rate is not known yet.
-  Clock::time_point lastDrain = Clock::now();
-  std::chrono::milliseconds interval = kMinDrainInterval;
   for (;;) {
-    const int timeout = nextDrain ? MillisecondsUntil(*nextDrain) : -1;
+    const Clock::time_point nextDrain = NextDrain();
+    const int timeout = nextDrain == Clock::time_point::max() ? -1 : MillisecondsUntil(nextDrain);
     const int ready = epoll_wait(epollFd_, events, 16, timeout);
     if (ready < 0 && errno != EINTR) return;
     for (int i = 0; i < ready; ++i) {
@@ -143,21 +146,7 @@ void InputPump::Run() {
         source->OnLost();
       }
     }
-    if (nextDrain && Clock::now() >= *nextDrain) {
-      const size_t most = Drain();
-      const Clock::time_point now = Clock::now();
-      interval = NextDrainInterval(most, now - lastDrain);
-      lastDrain = now;
-      nextDrain.reset();
-    }
-    if (!nextDrain && AnyLeftToDrains()) {
-      const Clock::time_point now = Clock::now();
-      if (now - lastDrain > kMaxDrainInterval) {  // a new run of drains
-        interval = kMinDrainInterval;
-        lastDrain = now;
-      }
-      nextDrain = now + interval;
-    }
+    Drain();
   }
 }
 

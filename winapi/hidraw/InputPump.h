@@ -9,11 +9,12 @@
 // Taking every report the moment it arrives costs a wake-up of this thread per report, which is
 // wasted while the application is behind: its reports only go to a ring. So a source whose reports
 // can wait (no read is waiting for one, and its rings already hold several) is taken out of the epoll
-// set and drained instead. The drains come often enough that the kernel's queue never holds more than
-// a quarter of what it can (kReportsPerDrain) at the rate the last drain saw, and at least every
-// kMaxDrainInterval, at any rate a HID device sends. A source goes back into the set when a drain
-// finds nothing or a read starts waiting (ReadStarted), so a waiting read is completed as soon as its
-// report arrives.
+// set and drained instead. Each source is drained often enough that the kernel's queue never holds
+// more than a quarter of what it can (kReportsPerDrain) at the rate its own last drain saw (the
+// reports it found since the source was last read), and at least every kMaxDrainInterval, at any
+// rate a HID device sends; the first drain after a source left the set comes after
+// kMinDrainInterval. A source goes back into the set when a drain finds nothing or a read starts
+// waiting (ReadStarted), so a waiting read is completed as soon as its report arrives.
 //
 // A source is a descriptor plus what to do with it; it stays alive while the pump reads it, so
 // removing one never races a read in progress. Every member is safe to call from any thread; OnReady
@@ -25,8 +26,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace hidraw {
 
@@ -63,20 +64,25 @@ public:
   void ReadStarted(uint64_t key);
 
 private:
+  using Clock = std::chrono::steady_clock;
+
   struct Watched {
     std::shared_ptr<InputSource> source;
     bool inEpoll = true;  // else left to the drains
+    Clock::time_point served;          // when it was last read
+    Clock::duration drainEvery{};      // while left to the drains: from its last drain's rate
   };
 
   void Run();
   std::shared_ptr<InputSource> Find(uint64_t key);
   // Reads the source, then decides whether it stays in the epoll set. Returns the reports read.
   size_t Serve(uint64_t key);
-  // Serves every source left to the drains; returns the most reports one of them had.
-  size_t Drain();
-  // When the next drain is due, from the reports the last one found over the time it covered.
-  static std::chrono::milliseconds NextDrainInterval(size_t reports, std::chrono::steady_clock::duration covered);
-  bool AnyLeftToDrains();
+  // Serves the sources left to the drains whose drain is due.
+  void Drain();
+  // The time between drains for a source that had `reports` waiting after `covered`.
+  static Clock::duration NextDrainInterval(size_t reports, Clock::duration covered);
+  // When the next drain is due; Clock::time_point::max() while every source is watched.
+  Clock::time_point NextDrain();
   // Puts a source into the epoll set or takes it out. Under mutex_.
   void Watch(Watched& watched, uint64_t key, bool inEpoll);
 
