@@ -124,10 +124,15 @@ void TDirectReader::Run() {
     for (const auto& Read : FReads)
       if (Read->Due && TClock::now() >= Read->Started + MinReadInterval) Start(*Read);
   }
-  // What waits in the driver's buffers of an interface whose next read was due comes too.
-  for (const auto& Read : FReads)
-    if (Read->Due) Start(*Read, true);
-  // The buffers must outlive every read: cancel them and wait for their completions.
+  // Every report the driver took before Stop comes too: once the routines of the reads that
+  // completed have run, each interface is read once more for what waits in its buffers.
+  WaitForReads();
+  for (const auto& Read : FReads) Start(*Read, true);
+  WaitForReads();
+}
+
+// Cancels the reads still pending and runs the completion routines of all.
+void TDirectReader::WaitForReads() {
   const auto AnyPending = [this] {
     return std::any_of(FReads.begin(), FReads.end(), [](const auto& Read) { return Read->Pending; });
   };

@@ -38,12 +38,13 @@ public:
   // Reports one read may take: all that the driver's buffers hold. A read still completes as soon as
   // one report is there.
   static constexpr std::size_t ReportsPerRead = NumInputBuffers;
-  // The least time between the starts of two reads of one interface. A device that sends a report
-  // at a time, faster than this, would otherwise cost this thread (and the driver's) a wake-up for
-  // every report; its reports gather in the driver's buffers meanwhile (at 50,000 a second, 50 of
-  // the 512) and come in one read, stamped with the time it completed. Slower devices find a read
-  // waiting for every report.
-  static constexpr std::chrono::milliseconds MinReadInterval{1};
+  // The least time between the starts of two reads of one interface. A device that sends reports
+  // faster than this would otherwise cost this thread (and the driver's) a wake-up for every report;
+  // its reports gather in the driver's buffers meanwhile (at 50,000 a second, 100 of the 512) and
+  // come in one read, stamped with the time it completed. Slower devices find a read waiting for
+  // every report. Longer than the driver's shortest time between two takes of a busy device's
+  // reports (a millisecond), so that a busy device's next read finds reports instead of waiting.
+  static constexpr std::chrono::milliseconds MinReadInterval{2};
   // About 64 MB of 64-byte reports.
   static constexpr std::size_t MaxQueuedReports = 1u << 20;
 
@@ -72,8 +73,8 @@ public:
   TDirectReader(const TDirectReader&) = delete;
   TDirectReader& operator=(const TDirectReader&) = delete;
 
-  // Ends the reading: cancels the pending reads and waits for the thread. What was read before stays
-  // for Take.
+  // Ends the reading: cancels the pending reads, takes what waits in the driver's buffers and waits
+  // for the thread. Every report the driver had before the call stays for Take.
   void Stop();
   // Moves what was read since the last Take into Batch (emptied first).
   void Take(TBatch& Batch);
@@ -82,6 +83,7 @@ private:
   struct TRead;
 
   void Run();
+  void WaitForReads();
   // Starts the interface's next read; Last: once more after Stop, for what the driver holds.
   void Start(TRead& Read, bool Last = false);
   void Completed(TRead& Read, unsigned long Error, unsigned long Bytes);

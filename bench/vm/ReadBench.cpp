@@ -8,6 +8,7 @@
 // open only during its own.
 #include "bench/vm/VmBench.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <hidapi.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -178,6 +180,7 @@ public:
   ~TRecordReader() override { End(); }
 
   const char* Name() const override { return "record"; }
+  int Process() const override { return FChild; }
 
   // Interrupts the process and waits for it; its exit status (128 + N for signal N).
   int End() {
@@ -261,6 +264,64 @@ struct TFigures {
   TTrial At2000, At5000, Flood;
 };
 
+// The processor time and switches of every thread of a process, from /proc: where a reader's time
+// goes, shown for its flood.
+struct TThreadTimes {
+  std::string Name;
+  long Ticks = 0;  // user and system, in clock ticks
+  long Switches = 0;
+};
+
+std::map<std::string, TThreadTimes> ThreadTimes(const std::string& Process) {
+  std::map<std::string, TThreadTimes> Times;
+  const std::string Tasks = "/proc/" + Process + "/task";
+  DIR* Dir = opendir(Tasks.c_str());
+  if (!Dir) return Times;
+  while (const dirent* Entry = readdir(Dir)) {
+    if (Entry->d_name[0] == '.') continue;
+    const std::string Task = Tasks + "/" + Entry->d_name;
+    TThreadTimes& Thread = Times[Entry->d_name];
+    if (std::FILE* Stat = std::fopen((Task + "/stat").c_str(), "r")) {
+      char Line[1024] = {};
+      const std::size_t Got = std::fread(Line, 1, sizeof Line - 1, Stat);
+      std::fclose(Stat);
+      const std::string_view Text(Line, Got);
+      const std::size_t Open = Text.find('('), Close = Text.rfind(')');
+      if (Open != std::string_view::npos && Close != std::string_view::npos) {
+        Thread.Name = std::string(Text.substr(Open + 1, Close - Open - 1));
+        long User = 0, System = 0;
+        // After the name: state, then fields 4..13, then utime (14) and stime (15).
+        if (std::sscanf(Line + Close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &User, &System) == 2)
+          Thread.Ticks = User + System;
+      }
+    }
+    if (std::FILE* Status = std::fopen((Task + "/status").c_str(), "r")) {
+      char Line[256];
+      long Count = 0;
+      while (std::fgets(Line, sizeof Line, Status))
+        if (std::sscanf(Line, "voluntary_ctxt_switches: %ld", &Count) == 1 ||
+            std::sscanf(Line, "nonvoluntary_ctxt_switches: %ld", &Count) == 1)
+          Thread.Switches += Count;
+      std::fclose(Status);
+    }
+  }
+  closedir(Dir);
+  return Times;
+}
+
+void PrintThreadTimes(const char* Reader, const std::string& Process, const std::map<std::string, TThreadTimes>& Before,
+                      const std::map<std::string, TThreadTimes>& After) {
+  const long TicksPerSecond = sysconf(_SC_CLK_TCK);
+  for (const auto& [Id, Thread] : After) {
+    const auto Old = Before.find(Id);
+    const long Ticks = Thread.Ticks - (Old != Before.end() ? Old->second.Ticks : 0);
+    const long Switches = Thread.Switches - (Old != Before.end() ? Old->second.Switches : 0);
+    if (Ticks == 0 && Switches < 10) continue;
+    std::printf("# %s flood: process %s thread %s (%s) cpu_ms=%ld switches=%ld\n", Reader, Process.c_str(), Id.c_str(),
+                Thread.Name.c_str(), Ticks * 1000 / TicksPerSecond, Switches);
+  }
+}
+
 TFigures Measure(uhid::Device& Device, TReader& Reader) {
   TFigures Figures;
   for (const double Rate : kLadder) {
@@ -273,8 +334,14 @@ TFigures Measure(uhid::Device& Device, TReader& Reader) {
   PrintTrial(Reader, Figures.At2000);
   Figures.At5000 = RunTrial(Device, Reader, 5000, kFixedRateCount);
   PrintTrial(Reader, Figures.At5000);
+  std::vector<std::string> Processes = {"self"};
+  if (const int Child = Reader.Process(); Child > 0) Processes.push_back(std::to_string(Child));
+  std::vector<std::map<std::string, TThreadTimes>> Before;
+  for (const std::string& Process : Processes) Before.push_back(ThreadTimes(Process));
   Figures.Flood = RunTrial(Device, Reader, 0, kFloodCount);
   PrintTrial(Reader, Figures.Flood);
+  for (std::size_t I = 0; I < Processes.size(); ++I)
+    PrintThreadTimes(Reader.Name(), Processes[I], Before[I], ThreadTimes(Processes[I]));
   return Figures;
 }
 

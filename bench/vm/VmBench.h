@@ -66,6 +66,8 @@ public:
   virtual uint32_t Received() const = 0;
   // Fills the received figures of a finished stream.
   virtual void Finish(TTrial& Trial, Clock::time_point StreamStart) const = 0;
+  // The process of its own that it reads in, where it has one (0: it reads in this one).
+  virtual int Process() const { return 0; }
 };
 
 // Sends Count reports at Rate through the device and lets Reader take them: the trial ends when every

@@ -1,9 +1,11 @@
 // tests/app/DirectReaderTest.cpp - reading the device files directly, on the simulated bus: every
-// report in order with its time, a device that goes away named, a path that cannot be opened refused.
+// report in order with its time, also those still in the driver's buffers at Stop, a device that
+// goes away named, a path that cannot be opened refused.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -89,6 +91,37 @@ TEST_F(DirectReader, EveryReportInOrderThenTheUnplugNamed) {
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_EQ(Errors[0].rfind("reading " + Utf16ToUtf8(Path) + " failed: ", 0), 0u) << Errors[0];
   EXPECT_EQ(Reports.size(), static_cast<std::size_t>(Count));
+}
+
+// Reports sent in a quick run end up in the driver's buffers while the reader waits between two
+// reads (or while the routine of the read they completed has yet to run): Stop still takes every
+// one, whole and in order. Each round ends at a different point of the reader's cycle.
+TEST_F(DirectReader, StopTakesWhatTheDriverHolds) {
+  const sim::DeviceId Id = Bus().Plug(sim::WatchedDeviceSpec());
+  const std::size_t Length = Bus().InputReportByteLength(Id);
+  for (const int Count : {1, 2, 3, 10, 60, 300}) {
+    SCOPED_TRACE(Count);
+    TDirectReader Reader({{Bus().DevicePath(Id), Length}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the first read is pending
+    for (int I = 0; I < Count; ++I) {
+      std::vector<uint8_t> Report(Length, 0x5A);
+      Report[1] = static_cast<uint8_t>(I);
+      Report[2] = static_cast<uint8_t>(I >> 8);
+      Bus().SendInput(Id, Report);
+    }
+    Reader.Stop();
+    TDirectReader::TBatch Batch;
+    Reader.Take(Batch);
+    EXPECT_TRUE(Batch.Errors.empty());
+    EXPECT_EQ(Batch.Dropped, 0u);
+    ASSERT_EQ(Batch.Reports.size(), static_cast<std::size_t>(Count));
+    for (int I = 0; I < Count; ++I) {
+      const std::span<const uint8_t> Report = Batch.Reports[I].Bytes;
+      ASSERT_EQ(Report.size(), Length);
+      EXPECT_EQ(Report[1] | Report[2] << 8, I);
+      EXPECT_EQ(Report.back(), 0x5A);
+    }
+  }
 }
 
 TEST_F(DirectReader, APathThatCannotBeOpenedIsRefusedByName) {

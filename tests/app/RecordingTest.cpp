@@ -67,6 +67,30 @@ TEST(Recording, WritesWhatItReads) {
   EXPECT_EQ(ParseRecording(RecordingText(R, "")).Devices.at(0).Name, "two lines ");
 }
 
+// Every byte value and the edges of the time: the lines as written, read back as they were.
+TEST(Recording, EveryByteAndTimeRoundTrips) {
+  TRecording R;
+  R.VendorID = 0x1209;
+  R.ProductID = 0x0001;
+  R.Descriptor = {0xC0};
+  std::vector<uint8_t> All(256);
+  for (std::size_t I = 0; I < All.size(); ++I) All[I] = static_cast<uint8_t>(I);
+  R.Reports = {{0, {0x00}}, {999'999, All}, {MaxRecordedSeconds * 1'000'000, {0xFF, 0x0A}}};
+  const std::string Text = RecordingText(R, "");
+  EXPECT_NE(Text.find("\nE: 0.000000 1 00\n"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\nE: 0.999999 256 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 "), std::string::npos) << Text;
+  EXPECT_NE(Text.find(" 9f a0 a1 "), std::string::npos);
+  EXPECT_NE(Text.find(" fd fe ff\nE: 1000000000.000000 2 ff 0a\n"), std::string::npos) << Text;
+  const TParsedRecording Parsed = ParseRecording(Text);
+  ASSERT_EQ(Parsed.Error, "");
+  ASSERT_EQ(Parsed.Devices.size(), 1u);
+  ASSERT_EQ(Parsed.Devices[0].Reports.size(), 3u);
+  for (std::size_t I = 0; I < 3; ++I) {
+    EXPECT_EQ(Parsed.Devices[0].Reports[I].Microseconds, R.Reports[I].Microseconds);
+    EXPECT_EQ(Parsed.Devices[0].Reports[I].Bytes, R.Reports[I].Bytes);
+  }
+}
+
 // A recording of two devices: each one's lines after its D: line, the D: lines switching between
 // them among the reports, and a B: line that is read and ignored.
 constexpr const char* TwoDeviceRecording =

@@ -3,10 +3,13 @@
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <utility>
 
 namespace hidraw {
 namespace {
@@ -16,6 +19,25 @@ using Clock = std::chrono::steady_clock;
 int MillisecondsUntil(Clock::time_point when) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// epoll_wait until `due` (Clock::time_point::max(): without a time limit). A drain a millisecond
+// away must not wait two: the time is given to the nanosecond where the kernel takes it so
+// (epoll_pwait2, Linux 5.11), else rounded up to the millisecond.
+int WaitUntil(int epollFd, epoll_event* events, int size, Clock::time_point due) {
+  if (due == Clock::time_point::max()) return epoll_wait(epollFd, events, size, -1);
+  static std::atomic<bool> fine{true};
+  if (fine.load(std::memory_order_relaxed)) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::max(due - Clock::now(), Clock::duration::zero()));
+    timespec timeout{};
+    timeout.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+    timeout.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+    const int ready = epoll_pwait2(epollFd, events, size, &timeout, nullptr);
+    if (ready >= 0 || errno != ENOSYS) return ready;
+    fine.store(false, std::memory_order_relaxed);
+  }
+  return epoll_wait(epollFd, events, size, MillisecondsUntil(due));
 }
 }  // namespace
 
@@ -97,10 +119,19 @@ size_t InputPump::Serve(uint64_t key) {
   const auto found = sources_.find(key);
   if (found == sources_.end() || found->second.source != source) return read;
   Watched& watched = found->second;
-  // A drain found what came since the source was last read.
-  if (!watched.inEpoll && read > 0) watched.drainEvery = NextDrainInterval(read, now - watched.served);
-  watched.served = now;
-  Watch(watched, key, read > 0 && source->ReportsCanWait());
+  const Clock::time_point previous = std::exchange(watched.served, now);
+  if (watched.inEpoll) {
+    if (read > 0 && source->ReportsCanWait()) Watch(watched, key, false);
+    return read;
+  }
+  // A drain found what came since the source was last read. The source stays left to the drains
+  // while they find reports: no read started waiting since it was left (ReadStarted would have put
+  // it back), though the reader may have caught up with its rings meanwhile.
+  if (read > 0) {
+    watched.drainEvery = NextDrainInterval(read, now - previous);
+    return read;
+  }
+  Watch(watched, key, true);
   return read;
 }
 
@@ -131,9 +162,7 @@ InputPump::Clock::time_point InputPump::NextDrain() {
 void InputPump::Run() {
   epoll_event events[16];
   for (;;) {
-    const Clock::time_point nextDrain = NextDrain();
-    const int timeout = nextDrain == Clock::time_point::max() ? -1 : MillisecondsUntil(nextDrain);
-    const int ready = epoll_wait(epollFd_, events, 16, timeout);
+    const int ready = WaitUntil(epollFd_, events, 16, NextDrain());
     if (ready < 0 && errno != EINTR) return;
     for (int i = 0; i < ready; ++i) {
       const uint64_t key = events[i].data.u64;

@@ -13,8 +13,10 @@
 // more than a quarter of what it can (kReportsPerDrain) at the rate its own last drain saw (the
 // reports it found since the source was last read), and at least every kMaxDrainInterval, at any
 // rate a HID device sends; the first drain after a source left the set comes after
-// kMinDrainInterval. A source goes back into the set when a drain finds nothing or a read starts
-// waiting (ReadStarted), so a waiting read is completed as soon as its report arrives.
+// kMinDrainInterval. A source goes back into the set only when a drain finds nothing or a read
+// starts waiting (ReadStarted), so a waiting read is completed as soon as its report arrives; a
+// reader that catches up with its rings between two drains without leaving a read waiting (one
+// that reads every millisecond what gathered) keeps the source with the drains.
 //
 // A source is a descriptor plus what to do with it; it stays alive while the pump reads it, so
 // removing one never races a read in progress. Every member is safe to call from any thread; OnReady
