@@ -40,11 +40,10 @@ public:
   static constexpr std::size_t ReportsPerRead = NumInputBuffers;
   // The least time between the starts of two reads of one interface. A device that sends reports
   // faster than this would otherwise cost this thread (and the driver's) a wake-up for every report;
-  // its reports gather in the driver's buffers meanwhile (at 50,000 a second, 100 of the 512) and
+  // its reports gather in the driver's buffers meanwhile (at 50,000 a second, 50 of the 512) and
   // come in one read, stamped with the time it completed. Slower devices find a read waiting for
-  // every report. Longer than the driver's shortest time between two takes of a busy device's
-  // reports (a millisecond), so that a busy device's next read finds reports instead of waiting.
-  static constexpr std::chrono::milliseconds MinReadInterval{2};
+  // every report.
+  static constexpr std::chrono::milliseconds MinReadInterval{1};
   // About 64 MB of 64-byte reports.
   static constexpr std::size_t MaxQueuedReports = 1u << 20;
 
