@@ -42,10 +42,4 @@ DWORD CopyPhysicalDescriptor(std::span<const uint8_t> descriptor, void* buffer, 
   return ERROR_SUCCESS;
 }
 
-BOOLEAN HidResult(DWORD error) {
-  if (error == ERROR_SUCCESS) return TRUE;
-  SetLastError(error);
-  return FALSE;
-}
-
 }  // namespace winapi::devices

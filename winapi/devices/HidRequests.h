@@ -44,8 +44,4 @@ DWORD CheckReportBuffer(const void* buffer, ULONG length, uint16_t reportByteLen
 DWORD CopyHidString(std::u16string_view text, void* buffer, ULONG length);
 DWORD CopyPhysicalDescriptor(std::span<const uint8_t> descriptor, void* buffer, ULONG length);
 
-// A HidD service's result: TRUE for ERROR_SUCCESS (the last error left alone), else FALSE with
-// `error` as the last error.
-BOOLEAN HidResult(DWORD error);
-
 }  // namespace winapi::devices

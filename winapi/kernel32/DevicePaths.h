@@ -4,7 +4,7 @@
 // claims the path opens it (or refuses with its own error code). When nobody claims it, CreateFileW
 // fails with ERROR_FILE_NOT_FOUND. A provider registers itself once (the simulated bus when first used,
 // the hidraw provider at start-up, a test for its own scope with ScopedDevicePathProvider). The HID.dll
-// and SetupApi.dll services of a provider are a separate interface (winapi/loader/DeviceProvider.h).
+// and SetupApi.dll services of a provider are a separate interface (winapi/devices/DeviceProvider.h).
 #pragma once
 
 #include <memory>

@@ -38,7 +38,7 @@
 //     that type fails with ERROR_INVALID_PARAMETER, for get and set alike, before the device is asked
 //     (output reports are taken as given). HidD_GetConfiguration gives a per-handle cookie, the record's size and the
 //     ring size; HidD_SetConfiguration takes the cookie back and sets the ring size (2 to 512).
-//   - DeviceIoControl: the HID class codes listed in winapi/sim/SimDevice.h.
+//   - DeviceIoControl: the HID class codes listed in winapi/devices/HidFile.h.
 //
 // HID.dll or SetupApi.dll missing, or one of their names, is the loader's switch
 // (winapi/loader/LoaderSwitches.h), not the bus's.
