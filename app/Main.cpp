@@ -7,6 +7,7 @@
 #include "app/QorStrings.h"
 #include "app/QorWin32.h"
 #include "hid/HidControllerClass.h"
+#include "platform/LastErrorCause.h"
 #include "rtl/Utf16.h"
 #include "winapi/WideString.h"
 #include "winapi/Windows.h"
@@ -23,6 +24,18 @@ std::u16string AnsiCaption(const std::string& Bytes) {
   std::u16string Text(static_cast<std::size_t>(Length), u'\0');
   const int Converted = MultiByteToWideChar(CP_ACP, 0, Bytes.data(), Length, winapi::WBuf(Text.data()), Length);
   Text.resize(static_cast<std::size_t>(std::max(Converted, 0)));
+  return Text;
+}
+
+// The system's text for the last error, with the cause beside it where the system keeps one
+// (platform/LastErrorCause.h), before the text's final line break.
+std::u16string LastErrorMsg() {
+  std::u16string Text = GetHelpMsg(static_cast<int>(GetLastError()));
+  const std::string Cause = platform::LastErrorCause();
+  if (Cause.empty()) return Text;
+  std::size_t End = Text.size();
+  while (End > 0 && (Text[End - 1] == u'\r' || Text[End - 1] == u'\n')) --End;
+  Text.insert(End, u" (" + Utf8ToUtf16(Cause) + u")");
   return Text;
 }
 
@@ -210,7 +223,7 @@ void TFrmMain::HidCtlDeviceChange(TObject*) {
     // The check-out may have raised before or after it set FKlvHid: FDevOK claims the device only
     // when FKlvHid holds one, so "4. ReadBuffer" never acts on a device that is not there.
     FDevOK = FKlvHid != nullptr;
-    Log(u"E: HID DeviceChange; ErrorMessage:\t" + GetHelpMsg(static_cast<int>(GetLastError())));
+    Log(u"E: HID DeviceChange; ErrorMessage:\t" + LastErrorMsg());
   }
   Log(u"I: KLVCheckOutByID: " + iif(FDevOK, u"true", u"false"));
 }
@@ -231,7 +244,7 @@ void TFrmMain::HidDeviceCreateError(THidDeviceController*, THidPnPInfo* PnPInfo,
       u"\r\nE: HID DeviceCreateError; LocationInfo   : " + PnPInfo->LocationInfo() +
       u"\r\nE: HID DeviceCreateError; PhysDevObjName : " + PnPInfo->PhysDevObjName() +
       u"\r\nE: HID DeviceCreateError; Service        : " + PnPInfo->Service() +
-      u"\r\nE: GetLastError                          : " + GetHelpMsg(static_cast<int>(GetLastError()));
+      u"\r\nE: GetLastError                          : " + LastErrorMsg();
   Log(Text);
   // Read at each call: the boxes may have changed since the last one.
   Handled = ChbHandled->Checked();

@@ -13,6 +13,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/DeviceCaps.h"
 #include "app/cli/TextFormat.h"
+#include "platform/LastErrorCause.h"
 #include "rtl/Utf16.h"
 
 namespace {
@@ -23,17 +24,33 @@ std::string ErrorText(DWORD Error) {
   return Text;
 }
 
-std::string LastErrorText() { return ErrorText(GetLastError()); }
+// The system's text for an error, with the cause beside it where the system keeps one
+// (platform/LastErrorCause.h): "A device attached to the system is not functioning.
+// (HIDIOCGFEATURE(9): Input/output error (EIO))".
+std::string ErrorText(DWORD Error, const std::string& Cause) {
+  return Cause.empty() ? ErrorText(Error) : ErrorText(Error) + " (" + Cause + ")";
+}
+
+std::string LastErrorText() { return ErrorText(GetLastError(), platform::LastErrorCause()); }
+
+// The last error of a request and its cause, taken on the thread that made the request.
+struct TRequestError {
+  DWORD Error = ERROR_SUCCESS;
+  std::string Cause;
+};
+
+TRequestError LastRequestError() { return {GetLastError(), platform::LastErrorCause()}; }
 
 // Why a report request of Length bytes failed, in words, with the system's own text.
-std::string RequestFailureText(uint16_t Length) {
-  const DWORD Error = GetLastError();
-  switch (Error) {
-    case ERROR_GEN_FAILURE: return "the device refused the request (" + ErrorText(Error) + ")";
+std::string RequestFailureText(const TRequestError& Failed, uint16_t Length) {
+  const std::string Text = ErrorText(Failed.Error, Failed.Cause);
+  switch (Failed.Error) {
+    case ERROR_GEN_FAILURE:
+      return Failed.Cause.empty() ? "the device refused the request (" + Text + ")"
+                                  : "the device refused the request: " + Text;
     case ERROR_INVALID_USER_BUFFER:
-      return "the system cannot pass a report of " + std::to_string(Length) + " bytes to the device (" +
-             ErrorText(Error) + ")";
-    default: return ErrorText(Error);
+      return "the system cannot pass a report of " + std::to_string(Length) + " bytes to the device (" + Text + ")";
+    default: return Text;
   }
 }
 
@@ -80,26 +97,31 @@ enum class TRequestResult { Done, Failed, TimedOut };
 // is a time limit. On time-out TimeoutText goes to Notes at once and the answer is no longer used;
 // the program still lets the request end (the system ends every request after its own time-out)
 // before the device goes, so that no request outlives the device it works on.
+// A failed request's error is in Failed.
 template <class TRequest>
 TRequestResult RunRequest(const TRequest& Request, std::vector<uint8_t>& Report, std::optional<int> TimeoutMs,
-                          const std::string& TimeoutText, std::FILE* Notes) {
-  if (!TimeoutMs) return Request(Report) ? TRequestResult::Done : TRequestResult::Failed;
+                          const std::string& TimeoutText, std::FILE* Notes, TRequestError& Failed) {
+  if (!TimeoutMs) {
+    if (Request(Report)) return TRequestResult::Done;
+    Failed = LastRequestError();
+    return TRequestResult::Failed;
+  }
   struct TShared {
     std::mutex Lock;
     std::condition_variable Changed;
     bool Finished = false;
     bool Ok = false;
-    DWORD Error = 0;
+    TRequestError Error;
     std::vector<uint8_t> Report;
   };
   TShared Shared;
   Shared.Report = Report;
   std::thread Worker([&] {
     const bool Ok = Request(Shared.Report);
-    const DWORD Error = GetLastError();
+    TRequestError Error = LastRequestError();
     std::lock_guard<std::mutex> Guard(Shared.Lock);
     Shared.Ok = Ok;
-    Shared.Error = Error;
+    Shared.Error = std::move(Error);
     Shared.Finished = true;
     Shared.Changed.notify_all();
   });
@@ -114,7 +136,8 @@ TRequestResult RunRequest(const TRequest& Request, std::vector<uint8_t>& Report,
   }
   Worker.join();
   if (!InTime) return TRequestResult::TimedOut;
-  SetLastError(Shared.Error);
+  SetLastError(Shared.Error.Error);
+  Failed = Shared.Error;
   Report = Shared.Report;
   return Shared.Ok ? TRequestResult::Done : TRequestResult::Failed;
 }
@@ -140,11 +163,12 @@ int RunReportCommand(TCliSession& Session, const TCliCommand& Command, std::FILE
       const std::string TimeoutText = std::string("the device gave no ") + Kind + " report " +
                                       std::to_string(Command.ReportID) + " within " +
                                       std::to_string(Command.TimeoutMs.value_or(0)) + " ms";
-      const TRequestResult Result = RunRequest(Request, Report, Command.TimeoutMs, TimeoutText, Notes);
+      TRequestError Failed;
+      const TRequestResult Result = RunRequest(Request, Report, Command.TimeoutMs, TimeoutText, Notes, Failed);
       if (Result == TRequestResult::TimedOut) return 1;
       if (Result == TRequestResult::Failed)
         throw ECliError(std::string("the device gave no ") + Kind + " report " + std::to_string(Command.ReportID) + ": " +
-                        RequestFailureText(Length));
+                        RequestFailureText(Failed, Length));
       // The report as the device gave it: without the system's ID byte 0 where it has no report IDs.
       const bool WithId = UsesReportIds(ReadDeviceCaps(Device));
       const std::span<const uint8_t> Given = WithId ? std::span<const uint8_t>(Report) : std::span<const uint8_t>(Report).subspan(1);
@@ -161,7 +185,8 @@ int RunReportCommand(TCliSession& Session, const TCliCommand& Command, std::FILE
         RequireDeclaredReportId(Device, HidP_Feature, Command.Report.empty() ? 0 : Command.Report[0], "feature");
       std::vector<uint8_t> Report = WholeReport(Command.Report, Caps.FeatureReportByteLength, "feature", Notes);
       if (!Device.SetFeature(Report))
-        throw ECliError("the device did not take the feature report: " + RequestFailureText(Caps.FeatureReportByteLength));
+        throw ECliError("the device did not take the feature report: " +
+                        RequestFailureText(LastRequestError(), Caps.FeatureReportByteLength));
       return 0;
     }
     case TCliVerb::Output: {

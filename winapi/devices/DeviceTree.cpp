@@ -9,6 +9,7 @@
 
 #include "winapi/devices/DeviceEvents.h"
 #include "winapi/devices/HidNames.h"
+#include "winapi/kernel32/Trace.h"
 
 namespace winapi::devices {
 namespace {
@@ -191,6 +192,8 @@ void DeviceTree::Add(BusDriver& bus, std::vector<NodeInterface> added) {
     }
     ++node->PresentInterfaces;
     ++node->InterfacesEver;
+    MARVIK_TRACE(Pnp, "interface added: %s (node %u, %s)", trace::Narrow(entry.Collection->Path()).c_str(),
+                 static_cast<unsigned>(node->DevInst), trace::Narrow(node->InstanceId).c_str());
     impl_->interfaces[paths[i]] =
         Interface{&bus, std::move(entry.Collection), node, entry.DetailError, entry.Order, impl_->added++};
   }
@@ -203,6 +206,8 @@ void DeviceTree::Remove(std::span<const std::shared_ptr<HidCollection>> collecti
       const auto found = impl_->interfaces.find(ToLowerAscii(collection->Path()));
       if (found == impl_->interfaces.end() || found->second.Collection != collection) continue;
       const std::shared_ptr<TreeNode> node = found->second.Node;
+      MARVIK_TRACE(Pnp, "interface removed: %s (node %u)", trace::Narrow(collection->Path()).c_str(),
+                   static_cast<unsigned>(node->DevInst));
       impl_->interfaces.erase(found);
       if (--node->PresentInterfaces == 0) impl_->nodes.erase(ToLowerAscii(node->InstanceId));
     }
@@ -224,6 +229,9 @@ DWORD DeviceTree::DevInstOf(const HidCollection& collection) const {
              : found->second.Node->DevInst;
 }
 
-void DeviceTree::BroadcastChange() { Raise(DeviceEvent::NodesChanged); }
+void DeviceTree::BroadcastChange() {
+  MARVIK_TRACE(Pnp, "device nodes changed: WM_DEVICECHANGE DBT_DEVNODES_CHANGED to every top-level window");
+  Raise(DeviceEvent::NodesChanged);
+}
 
 }  // namespace winapi::devices

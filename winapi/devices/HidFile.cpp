@@ -1,11 +1,15 @@
 // winapi/devices/HidFile.cpp - a HID handle's reads, writes and control codes.
 #include "winapi/devices/HidFile.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "winapi/devices/HidIoControlCodes.h"
 #include "winapi/devices/HidRequests.h"
 #include "winapi/kernel32/IoRequest.h"
+#include "winapi/kernel32/LastError.h"
+#include "winapi/kernel32/Trace.h"
 
 namespace winapi::devices {
 namespace {
@@ -28,6 +32,43 @@ bool ReadRecord(std::span<const BYTE> in, Record& record) {
 // The byte count of a UTF-16 string copied into `out` by CopyHidString, with its terminator if any.
 DWORD CopiedStringBytes(size_t units, size_t outSize) {
   return static_cast<DWORD>(std::min((units + 1) * sizeof(char16_t), outSize / 2 * 2));
+}
+
+// A control code's name for the trace.
+const char* ControlCodeName(DWORD code) {
+  switch (code) {
+    case IOCTL_HID_GET_DRIVER_CONFIG: return "IOCTL_HID_GET_DRIVER_CONFIG";
+    case IOCTL_HID_SET_DRIVER_CONFIG: return "IOCTL_HID_SET_DRIVER_CONFIG";
+    case IOCTL_GET_NUM_DEVICE_INPUT_BUFFERS: return "IOCTL_GET_NUM_DEVICE_INPUT_BUFFERS";
+    case IOCTL_SET_NUM_DEVICE_INPUT_BUFFERS: return "IOCTL_SET_NUM_DEVICE_INPUT_BUFFERS";
+    case IOCTL_HID_GET_COLLECTION_INFORMATION: return "IOCTL_HID_GET_COLLECTION_INFORMATION";
+    case IOCTL_HID_GET_COLLECTION_DESCRIPTOR: return "IOCTL_HID_GET_COLLECTION_DESCRIPTOR";
+    case IOCTL_HID_FLUSH_QUEUE: return "IOCTL_HID_FLUSH_QUEUE";
+    case IOCTL_HID_SET_FEATURE: return "IOCTL_HID_SET_FEATURE";
+    case IOCTL_HID_SET_OUTPUT_REPORT: return "IOCTL_HID_SET_OUTPUT_REPORT";
+    case IOCTL_HID_GET_FEATURE: return "IOCTL_HID_GET_FEATURE";
+    case IOCTL_GET_PHYSICAL_DESCRIPTOR: return "IOCTL_GET_PHYSICAL_DESCRIPTOR";
+    case IOCTL_HID_GET_INPUT_REPORT: return "IOCTL_HID_GET_INPUT_REPORT";
+    case IOCTL_HID_GET_MANUFACTURER_STRING: return "IOCTL_HID_GET_MANUFACTURER_STRING";
+    case IOCTL_HID_GET_PRODUCT_STRING: return "IOCTL_HID_GET_PRODUCT_STRING";
+    case IOCTL_HID_GET_SERIALNUMBER_STRING: return "IOCTL_HID_GET_SERIALNUMBER_STRING";
+    case IOCTL_HID_GET_INDEXED_STRING: return "IOCTL_HID_GET_INDEXED_STRING";
+    default: return nullptr;
+  }
+}
+
+// " (cause)" for a trace line, when the failing request noted one.
+std::string CauseSuffix(DWORD error) {
+  const std::string_view cause = NotedErrorCause();
+  if (error == ERROR_SUCCESS || cause.empty()) return {};
+  return " (" + std::string(cause) + ")";
+}
+
+// A control code no handle answers: its parts as CTL_CODE packs them.
+void ReportUnsupported(DWORD code) {
+  trace::FixmeOnce(code, "ioctl: unsupported control code 0x%08x (device type 0x%x, function %u, method %u, access %u)",
+                   static_cast<unsigned>(code), static_cast<unsigned>(code >> 16), static_cast<unsigned>((code >> 2) & 0xFFF),
+                   static_cast<unsigned>(code & 3), static_cast<unsigned>((code >> 14) & 3));
 }
 
 }  // namespace
@@ -75,7 +116,10 @@ DWORD HidFile::StartWrite(const std::shared_ptr<IoRequest>& request) {
   if (length == 0) return ERROR_INVALID_FUNCTION;
   const auto data = request->WriteData();
   if (data.size() < length) return ERROR_INVALID_USER_BUFFER;
-  if (DWORD error = io_->WriteReport(data.first(length))) return error;
+  const DWORD error = io_->WriteReport(data.first(length));
+  MARVIK_TRACE(Ioctl, "file %p WriteFile %u bytes -> %s%s", static_cast<void*>(this), static_cast<unsigned>(length),
+               trace::ErrorName(error).c_str(), CauseSuffix(error).c_str());
+  if (error) return error;
   request->CompleteWrite(ERROR_SUCCESS, length);
   return ERROR_SUCCESS;
 }
@@ -139,6 +183,19 @@ DWORD HidFile::InputBufferCount(DWORD code, std::span<const BYTE> in, std::span<
 
 DWORD HidFile::DeviceIoControl(DWORD code, std::span<const BYTE> in, std::span<BYTE> out,
                                DWORD& bytesReturned) {
+  const DWORD error = Answer(code, in, out, bytesReturned);
+  if (trace::On(trace::Channel::Ioctl)) [[unlikely]] {
+    const char* name = ControlCodeName(code);
+    char unnamed[16];
+    if (!name) std::snprintf(unnamed, sizeof unnamed, "0x%08x", static_cast<unsigned>(code));
+    trace::Write(trace::Channel::Ioctl, "file %p %s in %zu out %zu -> %s, %u bytes%s", static_cast<void*>(this),
+                 name ? name : unnamed, in.size(), out.size(), trace::ErrorName(error).c_str(),
+                 static_cast<unsigned>(bytesReturned), CauseSuffix(error).c_str());
+  }
+  return error;
+}
+
+DWORD HidFile::Answer(DWORD code, std::span<const BYTE> in, std::span<BYTE> out, DWORD& bytesReturned) {
   bytesReturned = 0;
   if (DWORD error = Connected()) return error;
   // The "set" codes take the report from the input buffer, or from the output buffer when the caller
@@ -190,7 +247,7 @@ DWORD HidFile::DeviceIoControl(DWORD code, std::span<const BYTE> in, std::span<B
       if (!ReadRecord(in, index)) return ERROR_INVALID_PARAMETER;
       return GetString(HidStringKind::Indexed, index, out, bytesReturned);
     }
-    default: return ERROR_INVALID_FUNCTION;
+    default: ReportUnsupported(code); return ERROR_INVALID_FUNCTION;
   }
 }
 

@@ -16,8 +16,9 @@
 //   IOCTL_HID_SET_FEATURE, IOCTL_HID_SET_OUTPUT_REPORT  in (or out, when in is empty): the report
 //   IOCTL_GET_PHYSICAL_DESCRIPTOR, the manufacturer, product and serial-number string codes  out
 //   IOCTL_HID_GET_INDEXED_STRING  in: the index (a ULONG); out: the string (index 0: language IDs)
-//   any other code: ERROR_INVALID_FUNCTION; any code once the device is gone:
-//   ERROR_DEVICE_NOT_CONNECTED.
+//   any other code: ERROR_INVALID_FUNCTION (and a `fixme` line, once per code: Trace.h); any code
+//   once the device is gone: ERROR_DEVICE_NOT_CONNECTED.
+// Each code answered, and each report written, is an event of the `ioctl` trace channel.
 #pragma once
 
 #include <atomic>
@@ -54,6 +55,7 @@ public:
   void Closed() override;
 
 private:
+  DWORD Answer(DWORD code, std::span<const BYTE> in, std::span<BYTE> out, DWORD& bytesReturned);
   DWORD GetReport(HidReportType type, std::span<BYTE> out, DWORD& bytesReturned);
   DWORD SetReport(HidReportType type, std::span<const BYTE> report);
   DWORD GetString(HidStringKind kind, uint32_t index, std::span<BYTE> out, DWORD& bytesReturned);

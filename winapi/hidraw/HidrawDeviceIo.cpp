@@ -12,6 +12,7 @@
 #include "winapi/hidraw/HidrawNode.h"
 #include "winapi/hidraw/UsbStrings.h"
 #include "winapi/kernel32/CodePages.h"
+#include "winapi/kernel32/PosixErrors.h"
 
 namespace hidraw {
 namespace devices = winapi::devices;
@@ -45,6 +46,12 @@ constexpr size_t kLongestIoctlReport = _IOC_SIZEMASK;
 
 bool FitsIoctl(size_t length) { return length <= kLongestIoctlReport; }
 
+// The error of a failed hidraw call, its cause noted for the last error: "HIDIOCGFEATURE(9): ...".
+DWORD Failed(const char* call, size_t length, int error) {
+  return winapi::NoteErrnoCause(ErrorFromHidrawErrno(error), std::string(call) + "(" + std::to_string(length) + ")",
+                                error);
+}
+
 }  // namespace
 
 HidrawDeviceIo::HidrawDeviceIo(std::shared_ptr<HidrawNode> node, std::shared_ptr<OpenedNode> opened)
@@ -70,7 +77,8 @@ DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> 
   int fd = -1;
   if (DWORD error = Fd(fd)) return error;
   int got = -1;
-  if (type == devices::HidReportType::Feature) {
+  const bool feature = type == devices::HidReportType::Feature;
+  if (feature) {
     got = ioctl(fd, HIDIOCGFEATURE(report.size()), report.data());
   } else {
 #ifdef HIDIOCGINPUT
@@ -79,7 +87,7 @@ DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> 
     return ERROR_NOT_SUPPORTED;
 #endif
   }
-  if (got < 0) return ErrorFromHidrawErrno(errno);
+  if (got < 0) return Failed(feature ? "HIDIOCGFEATURE" : "HIDIOCGINPUT", report.size(), errno);
   std::fill(report.begin() + std::min<std::ptrdiff_t>(got, static_cast<std::ptrdiff_t>(report.size())),
             report.end(), uint8_t{0});
   return ERROR_SUCCESS;
@@ -92,7 +100,8 @@ DWORD HidrawDeviceIo::SetReport(devices::HidReportType type, std::span<const uin
   if (DWORD error = Fd(fd)) return error;
   auto* data = const_cast<uint8_t*>(report.data());  // the set ioctls only read the buffer
   int result = -1;
-  if (type == devices::HidReportType::Feature) {
+  const bool feature = type == devices::HidReportType::Feature;
+  if (feature) {
     result = ioctl(fd, HIDIOCSFEATURE(report.size()), data);
   } else {
 #ifdef HIDIOCSOUTPUT
@@ -101,14 +110,15 @@ DWORD HidrawDeviceIo::SetReport(devices::HidReportType type, std::span<const uin
     return ERROR_NOT_SUPPORTED;
 #endif
   }
-  return result < 0 ? ErrorFromHidrawErrno(errno) : DWORD{ERROR_SUCCESS};
+  return result < 0 ? Failed(feature ? "HIDIOCSFEATURE" : "HIDIOCSOUTPUT", report.size(), errno)
+                    : DWORD{ERROR_SUCCESS};
 }
 
 DWORD HidrawDeviceIo::WriteReport(std::span<const uint8_t> report) {
   // hidraw takes the report ID byte first, the 0 of a device without IDs too.
   int fd = -1;
   if (DWORD error = Fd(fd)) return error;
-  if (write(fd, report.data(), report.size()) < 0) return ErrorFromHidrawErrno(errno);
+  if (write(fd, report.data(), report.size()) < 0) return Failed("write", report.size(), errno);
   return ERROR_SUCCESS;
 }
 

@@ -2,8 +2,10 @@
 #include "winapi/kernel32/PosixErrors.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "winapi/base/WinError.h"
+#include "winapi/kernel32/LastError.h"
 
 namespace winapi {
 
@@ -37,6 +39,21 @@ DWORD ErrorFromErrno(int error) {
     case ECANCELED: return ERROR_OPERATION_ABORTED;
     default: return ERROR_GEN_FAILURE;
   }
+}
+
+std::string ErrnoText(int error) {
+  // The GNU library's own table: thread-safe, and in English whatever the locale.
+  const char* description = strerrordesc_np(error);
+  const char* name = strerrorname_np(error);
+  if (!description) return "error " + std::to_string(error);
+  std::string text = description;
+  if (name) text += std::string(" (") + name + ")";
+  return text;
+}
+
+DWORD NoteErrnoCause(DWORD error, std::string_view call, int errnoValue) {
+  if (error == ERROR_SUCCESS) return error;
+  return NoteErrorCause(error, std::string(call) + ": " + ErrnoText(errnoValue));
 }
 
 }  // namespace winapi

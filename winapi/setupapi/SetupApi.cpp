@@ -5,9 +5,16 @@
 #include "winapi/devices/DeviceEvents.h"
 #include "winapi/devices/DeviceProvider.h"
 #include "winapi/kernel32/LastError.h"
+#include "winapi/kernel32/Trace.h"
 #include "winapi/setupapi/DeviceInfoSets.h"
 
 namespace winapi::setupapi {
+namespace {
+
+// A service's result for the `setupapi` trace channel: TRUE, or FALSE with the last error.
+std::string Result(BOOL ok) { return ok ? "TRUE" : "FALSE, " + trace::ErrorName(GetLastError()); }
+
+}  // namespace
 
 DeviceInfoSets& Sets() {
   static DeviceInfoSets sets;
@@ -25,17 +32,28 @@ HDEVINFO WINAPI SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR Enumerator, H
   if (devices::DeviceProvider* provider = devices::ActiveDeviceProvider()) {
     if (DWORD error = provider->TakeSnapshot(present)) {
       SetLastError(error);
+      MARVIK_TRACE(SetupApi, "SetupDiGetClassDevsW(%p, %p, 0x%x) -> INVALID_HANDLE_VALUE, %s",
+                   static_cast<const void*>(ClassGuid), static_cast<const void*>(Enumerator),
+                   static_cast<unsigned>(Flags), trace::ErrorName(error).c_str());
       return INVALID_HANDLE_VALUE;
     }
   }
-  return Sets().GetClassDevs(ClassGuid, Enumerator, Flags, present);
+  HDEVINFO set = Sets().GetClassDevs(ClassGuid, Enumerator, Flags, present);
+  MARVIK_TRACE(SetupApi, "SetupDiGetClassDevsW(%p, %p, 0x%x) -> %p%s", static_cast<const void*>(ClassGuid),
+               static_cast<const void*>(Enumerator), static_cast<unsigned>(Flags), set,
+               set == INVALID_HANDLE_VALUE ? (", " + trace::ErrorName(GetLastError())).c_str() : "");
+  return set;
 }
 
 BOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
                                         const GUID* InterfaceClassGuid, DWORD MemberIndex,
                                         PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData) {
-  return Sets().EnumDeviceInterfaces(DeviceInfoSet, DeviceInfoData, InterfaceClassGuid, MemberIndex,
-                                     DeviceInterfaceData);
+  const BOOL ok = Sets().EnumDeviceInterfaces(DeviceInfoSet, DeviceInfoData, InterfaceClassGuid, MemberIndex,
+                                              DeviceInterfaceData);
+  MARVIK_TRACE(SetupApi, "SetupDiEnumDeviceInterfaces(%p, %p, %p, %u, %p) -> %s", DeviceInfoSet,
+               static_cast<void*>(DeviceInfoData), static_cast<const void*>(InterfaceClassGuid),
+               static_cast<unsigned>(MemberIndex), static_cast<void*>(DeviceInterfaceData), Result(ok).c_str());
+  return ok;
 }
 
 BOOL WINAPI SetupDiGetDeviceInterfaceDetailW(HDEVINFO DeviceInfoSet,
@@ -43,20 +61,35 @@ BOOL WINAPI SetupDiGetDeviceInterfaceDetailW(HDEVINFO DeviceInfoSet,
                                              PSP_DEVICE_INTERFACE_DETAIL_DATA_W DeviceInterfaceDetailData,
                                              DWORD DeviceInterfaceDetailDataSize, PDWORD RequiredSize,
                                              PSP_DEVINFO_DATA DeviceInfoData) {
-  return Sets().GetDeviceInterfaceDetail(DeviceInfoSet, DeviceInterfaceData, DeviceInterfaceDetailData,
-                                         DeviceInterfaceDetailDataSize, RequiredSize, DeviceInfoData);
+  const BOOL ok = Sets().GetDeviceInterfaceDetail(DeviceInfoSet, DeviceInterfaceData, DeviceInterfaceDetailData,
+                                                  DeviceInterfaceDetailDataSize, RequiredSize, DeviceInfoData);
+  MARVIK_TRACE(SetupApi, "SetupDiGetDeviceInterfaceDetailW(%p, %p, %p, %u, %p, %p) -> %s%s", DeviceInfoSet,
+               static_cast<void*>(DeviceInterfaceData), static_cast<void*>(DeviceInterfaceDetailData),
+               static_cast<unsigned>(DeviceInterfaceDetailDataSize), static_cast<void*>(RequiredSize),
+               static_cast<void*>(DeviceInfoData), Result(ok).c_str(),
+               ok && DeviceInterfaceDetailData
+                   ? (" " + trace::Narrow(reinterpret_cast<const char16_t*>(DeviceInterfaceDetailData->DevicePath))).c_str()
+                   : "");
+  return ok;
 }
 
 BOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet) {
-  return Sets().DestroyDeviceInfoList(DeviceInfoSet);
+  const BOOL ok = Sets().DestroyDeviceInfoList(DeviceInfoSet);
+  MARVIK_TRACE(SetupApi, "SetupDiDestroyDeviceInfoList(%p) -> %s", DeviceInfoSet, Result(ok).c_str());
+  return ok;
 }
 
 BOOL WINAPI SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
                                               DWORD Property, PDWORD PropertyRegDataType,
                                               PBYTE PropertyBuffer, DWORD PropertyBufferSize,
                                               PDWORD RequiredSize) {
-  return Sets().GetDeviceRegistryProperty(DeviceInfoSet, DeviceInfoData, Property, PropertyRegDataType,
-                                          PropertyBuffer, PropertyBufferSize, RequiredSize);
+  const BOOL ok = Sets().GetDeviceRegistryProperty(DeviceInfoSet, DeviceInfoData, Property, PropertyRegDataType,
+                                                   PropertyBuffer, PropertyBufferSize, RequiredSize);
+  MARVIK_TRACE(SetupApi, "SetupDiGetDeviceRegistryPropertyW(%p, %p, %u, %p, %p, %u, %p) -> %s", DeviceInfoSet,
+               static_cast<void*>(DeviceInfoData), static_cast<unsigned>(Property),
+               static_cast<void*>(PropertyRegDataType), static_cast<void*>(PropertyBuffer),
+               static_cast<unsigned>(PropertyBufferSize), static_cast<void*>(RequiredSize), Result(ok).c_str());
+  return ok;
 }
 
 }  // namespace winapi::setupapi

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
+
+#include "winapi/kernel32/LastError.h"
 
 namespace sim {
 namespace devices = winapi::devices;
@@ -59,7 +62,10 @@ public:
     const auto& answers = type == devices::HidReportType::Feature ? device_->spec_.FeatureReports
                                                                   : device_->spec_.InputReports;
     const auto answer = answers.find(report[0]);
-    if (answer == answers.end()) return kDeviceRefused;
+    if (answer == answers.end())
+      return winapi::NoteErrorCause(kDeviceRefused, std::string("simulated device: no answer for ") +
+                                                        (type == devices::HidReportType::Feature ? "feature" : "input") +
+                                                        " report " + std::to_string(report[0]));
     const size_t copied = std::min(answer->second.size(), report.size());
     std::copy_n(answer->second.begin(), copied, report.begin());
     std::fill(report.begin() + static_cast<std::ptrdiff_t>(copied), report.end(), uint8_t{0});

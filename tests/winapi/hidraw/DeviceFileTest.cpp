@@ -1,11 +1,20 @@
 // tests/winapi/hidraw/DeviceFileTest.cpp - CreateFileW, reads and writes on hidraw nodes (FIFOs here):
 // the report-ID byte, completions inside the issuing thread's alertable wait, refusals, and a device
 // that goes away under a pending read.
+#include <unistd.h>
+
 #include <chrono>
+#include <mutex>
+#include <regex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/winapi/hidraw/HidrawFixture.h"
 #include "winapi/hidraw/HidrawNode.h"
+#include "winapi/kernel32/LastError.h"
+#include "winapi/kernel32/Trace.h"
 
 namespace hidrawtest {
 namespace {
@@ -180,16 +189,79 @@ TEST_F(DeviceFileTest, ReportRequestsOnANodeWithoutThemFailCleanly) {
   Handle handle = Open(AddOne(), GENERIC_READ | GENERIC_WRITE);
   ASSERT_TRUE(handle.valid());
   BYTE report[9] = {};
-  // A FIFO knows no hidraw ioctls: the requests fail, nothing is reported as done.
+  // A FIFO knows no hidraw ioctls: the requests fail, nothing is reported as done. The thread keeps
+  // the failing call and the system's text beside the error code.
   EXPECT_FALSE(HidD_GetFeature(handle.get(), report, sizeof report));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+  EXPECT_EQ(winapi::LastErrorCause(), "HIDIOCGFEATURE(9): Inappropriate ioctl for device (ENOTTY)");
   EXPECT_FALSE(HidD_SetOutputReport(handle.get(), report, sizeof report));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
-  // The buffer rules come first.
+  EXPECT_EQ(winapi::LastErrorCause(), "HIDIOCSOUTPUT(9): Inappropriate ioctl for device (ENOTTY)");
+  // The buffer rules come first; an error without a cause leaves none of the one before.
   EXPECT_FALSE(HidD_GetFeature(handle.get(), report, 4));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(winapi::LastErrorCause(), "");
   EXPECT_FALSE(HidD_GetIndexedString(handle.get(), 1, report, sizeof report));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_GEN_FAILURE));
+  EXPECT_EQ(winapi::LastErrorCause(), "");
+}
+
+// What the trace channels write for a failing request, and an unsupported control code reported
+// once however often it is sent.
+TEST_F(DeviceFileTest, TheTraceShowsEachServiceAndControlCodeWithItsCause) {
+  static std::mutex linesLock;
+  static std::vector<std::string> lines;
+  lines.clear();
+  winapi::trace::SetSink([](std::string_view line) {
+    std::lock_guard lock(linesLock);
+    lines.emplace_back(line);
+  });
+  const auto taken = [] {
+    std::lock_guard lock(linesLock);
+    return std::exchange(lines, {});
+  };
+  Handle handle = Open(AddOne(), GENERIC_READ | GENERIC_WRITE);
+  ASSERT_TRUE(handle.valid());
+  BYTE report[9] = {3};
+
+  const uint32_t before = winapi::trace::SetChannels(0);
+  EXPECT_FALSE(HidD_GetFeature(handle.get(), report, sizeof report));
+  EXPECT_TRUE(taken().empty()) << "nothing is written while the channels are off";
+
+  winapi::trace::SetChannels(static_cast<uint32_t>(winapi::trace::Channel::Hid) |
+                             static_cast<uint32_t>(winapi::trace::Channel::Ioctl));
+  EXPECT_FALSE(HidD_GetFeature(handle.get(), report, sizeof report));
+  std::vector<std::string> got = taken();
+  ASSERT_EQ(got.size(), 2u);
+  const std::regex ioctl(
+      R"(\[ *[0-9]+\.[0-9]{6}\] [0-9]+ ioctl: file 0x[0-9a-f]+ IOCTL_HID_GET_FEATURE in 0 out 9 -> ERROR_NOT_SUPPORTED, 0 bytes )"
+      R"(\(HIDIOCGFEATURE\(9\): Inappropriate ioctl for device \(ENOTTY\)\)\n)");
+  EXPECT_TRUE(std::regex_match(got[0], ioctl)) << got[0];
+  EXPECT_NE(got[1].find("] " + std::to_string(gettid()) + " hid: HidD_GetFeature("), std::string::npos) << got[1];
+  EXPECT_NE(got[1].find(", report 3, 9) -> FALSE, ERROR_NOT_SUPPORTED (HIDIOCGFEATURE(9): Inappropriate ioctl for device "
+                        "(ENOTTY))\n"),
+            std::string::npos)
+      << got[1];
+
+  // A code no handle answers: the caller's error as on the system, one fixme line for the code.
+  const DWORD unsupported = (0xBu << 16) | (0x333u << 2) | 2;
+  for (int i = 0; i < 2; ++i) {
+    DWORD returned = 0;
+    EXPECT_FALSE(DeviceIoControl(handle.get(), unsupported, nullptr, 0, report, sizeof report, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FUNCTION));
+  }
+  got = taken();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_NE(got[0].find(" fixme: ioctl: unsupported control code 0x000b0cce (device type 0xb, function 819, method 2, "
+                        "access 0)\n"),
+            std::string::npos)
+      << got[0];
+  EXPECT_NE(got[1].find(" ioctl: file "), std::string::npos) << got[1];
+  EXPECT_NE(got[1].find(" 0x000b0cce in 0 out 9 -> ERROR_INVALID_FUNCTION, 0 bytes\n"), std::string::npos) << got[1];
+  EXPECT_NE(got[2].find(" 0x000b0cce in 0 out 9 -> ERROR_INVALID_FUNCTION, 0 bytes\n"), std::string::npos) << got[2];
+
+  winapi::trace::SetChannels(before);
+  winapi::trace::SetSink(nullptr);
 }
 
 // Vendor page without report IDs, input and feature reports of `bytes` data bytes each.
