@@ -35,9 +35,11 @@ TEST_F(CliReportsAndNames, GetAndSetRefuseAReportIdTheDeviceDoesNotDeclare) {
        "marvik-hid-tester: the device has no feature report with ID 5 (its feature report IDs: 0)\n"},
       {{"input", "get", "--simulate", "1209:0001", "3"}, 2,
        "marvik-hid-tester: the device has no input report with ID 3 (its input report IDs: 0)\n"},
-      // A report the device declares but does not answer: the device's refusal, in words.
+      // A report the device declares but does not answer: the device's refusal, in words, with its
+      // cause.
       {{"input", "get", "--simulate", "1209:0001", "0"}, 1,
-       "marvik-hid-tester: the device gave no input report 0: the device refused the request ("},
+       "marvik-hid-tester: the device gave no input report 0: the device refused the request: A device attached to "
+       "the system is not functioning. (simulated device: no answer for input report 0)\n"},
   };
   for (const TCase& Case : Cases) {
     const TCliRun Result = RunCli(Case.Args);
@@ -67,6 +69,37 @@ TEST_F(CliReportsAndNames, AFeatureReportTooLongForTheSystemSaysSo) {
   EXPECT_EQ(Set.ExitCode, 1);
   EXPECT_NE(Set.Notes.find("marvik-hid-tester: the device did not take the feature report: " + Cause), std::string::npos)
       << Set.Notes;
+  Provider.SetRoots({});
+}
+
+// A hidraw node that fails the kernel's report requests (a FIFO knows no hidraw ioctls): the
+// system's message, and beside it the call that failed with the system's own text.
+TEST_F(CliReportsAndNames, AFailedRequestShowsItsCauseBesideTheSystemsMessage) {
+  hidrawtest::FakeTree Tree;
+  hidrawtest::FakeHid Hid;
+  Hid.Descriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+                    0x95, 0x08, 0x09, 0x04, 0xB1, 0x02, 0x09, 0x05, 0x91, 0x02, 0xC0};  // 8 feature, 8 output bytes
+  Tree.Add(Hid);
+  hidraw::Provider& Provider = hidraw::Provider::Instance();
+  Provider.SetRoots(Tree.Roots());
+  const std::string NotSupported = "The request is not supported.";
+  struct TCase {
+    std::vector<std::string_view> Args;
+    std::string Notes;
+  };
+  const TCase Cases[] = {
+      {{"feature", "get", "04d8:fe12", "0"},
+       "marvik-hid-tester: the device gave no feature report 0: " + NotSupported +
+           " (HIDIOCGFEATURE(9): Inappropriate ioctl for device (ENOTTY))\n"},
+      {{"feature", "set", "04d8:fe12", "00 01"},
+       "marvik-hid-tester: the device did not take the feature report: " + NotSupported +
+           " (HIDIOCSFEATURE(9): Inappropriate ioctl for device (ENOTTY))\n"},
+  };
+  for (const TCase& Case : Cases) {
+    const TCliRun Result = RunCli(Case.Args);
+    EXPECT_EQ(Result.ExitCode, 1) << Case.Args[1];
+    EXPECT_NE(Result.Notes.find(Case.Notes), std::string::npos) << Result.Notes;
+  }
   Provider.SetRoots({});
 }
 

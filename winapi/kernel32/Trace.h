@@ -15,7 +15,8 @@
 //
 // Each event is one line written with one write(2), so lines of several threads never mix:
 //
-//   [    12.345678] 4321 ioctl: IOCTL_HID_GET_FEATURE in 0 out 9 -> ERROR_GEN_FAILURE (HIDIOCGFEATURE(9): Input/output error (EIO))
+//   [   12.345678] 4321 ioctl: file 0x55d0c0 IOCTL_HID_GET_FEATURE in 0 out 9 -> ERROR_GEN_FAILURE, 0 bytes
+//       (HIDIOCGFEATURE(9): Input/output error (EIO))       (one line)
 //
 // the time of CLOCK_MONOTONIC in seconds (the clock of the kernel's own log), the thread's ID as the
 // kernel numbers it, the channel (or `fixme`, `warn`), a colon and the event.
@@ -53,7 +54,7 @@ std::string UnknownChannelsWarning(const std::vector<std::string>& unknown);
 // Turns channels on and off in place of MARVIK_DEBUG (tests); returns the channels that were on.
 uint32_t SetChannels(uint32_t channels);
 
-// One whole line for an event: "[    12.345678] 4321 ioctl: text\n".
+// One whole line for an event: "[   12.345678] 4321 ioctl: text\n".
 std::string FormatLine(std::string_view channel, std::string_view text);
 
 // Where the lines go: standard error while no sink is set (tests set one). The sink is called on
