@@ -136,6 +136,7 @@ TEST(CliArguments, HelpForTheProgramAndForEachSubcommand) {
   EXPECT_TRUE(Program.Options.Help);
   EXPECT_NE(Program.Options.HelpText.find("Usage: marvik-hid-tester [OPTIONS] [SUBCOMMAND]"), std::string::npos);
   EXPECT_NE(Program.Options.HelpText.find("  replay "), std::string::npos);
+  EXPECT_NE(Program.Options.HelpText.find("MARVIK_DEBUG=hid,ioctl,pnp,setupapi"), std::string::npos);
   for (const std::vector<std::string_view>& Args : std::vector<std::vector<std::string_view>>{
            {"read", "--help"}, {"help", "read"}, {"read", "1:2", "-h"}}) {
     const TParsedCommandLine Read = Parse(Args);
