@@ -14,6 +14,7 @@
 #include "app/cli/BoundedFile.h"
 #include "app/cli/Recording.h"
 #include "app/cli/TextFormat.h"
+#include "platform/LastErrorCause.h"
 #include "rtl/MainThread.h"
 #include "rtl/Utf16.h"
 #include "winapi/Windows.h"
@@ -190,7 +191,8 @@ bool TCliSession::Run(std::optional<int> Seconds, const std::function<bool()>& D
 bool TCliSession::ReplayFinished() const { return !FScene || FScene->RecordingsFinished(); }
 
 void TCliSession::DeviceCreateError(THidDeviceController*, THidPnPInfo* PnPInfo, bool& Handled, bool& RetryCreate) {
-  const std::string Error = TrimmedHelpMsg(GetLastError());
+  std::string Error = TrimmedHelpMsg(GetLastError());
+  if (const std::string Cause = platform::LastErrorCause(); !Cause.empty()) Error += " (" + Cause + ")";
   TDeviceEntry Entry = UnopenedInterface(*PnPInfo, Error);
   const auto Known = std::find_if(FUnopened.begin(), FUnopened.end(),
                                   [&Entry](const TDeviceEntry& Other) { return Other.Path == Entry.Path; });
