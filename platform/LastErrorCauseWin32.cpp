@@ -1,4 +1,4 @@
-// platform/LastErrorCause_win32.cpp - Windows keeps no cause beside the last error.
+// platform/LastErrorCauseWin32.cpp - Windows keeps no cause beside the last error.
 #include "platform/LastErrorCause.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-// platform/LastErrorCause_linux.cpp - the cause our Win32 subset keeps with the last error.
+// platform/LastErrorCauseLinux.cpp - the cause our Win32 subset keeps with the last error.
 #include "platform/LastErrorCause.h"
 
 #include "winapi/kernel32/LastError.h"
