@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -230,19 +231,22 @@ private:
     Take(Data, sizeof Data);
   }
 
+  // Lines are parsed where they lie in the buffer; only a line cut by the end of a read is moved.
   void ReadLoop() {
-    std::string Pending;
     std::vector<char> Buffer(1 << 16);
+    std::size_t Kept = 0;
     for (;;) {
-      const ssize_t Read = read(FPipe, Buffer.data(), Buffer.size());
+      if (Kept == Buffer.size()) Kept = 0;  // a line longer than the buffer is no report line
+      const ssize_t Read = read(FPipe, Buffer.data() + Kept, Buffer.size() - Kept);
       if (Read <= 0) break;
-      Pending.append(Buffer.data(), static_cast<std::size_t>(Read));
-      std::size_t Start = 0, End;
-      while ((End = Pending.find('\n', Start)) != std::string::npos) {
-        Line(std::string_view(Pending).substr(Start, End - Start));
-        Start = End + 1;
+      const char* Start = Buffer.data();
+      const char* const End = Buffer.data() + Kept + Read;
+      while (const char* Newline = static_cast<const char*>(std::memchr(Start, '\n', static_cast<std::size_t>(End - Start)))) {
+        Line(std::string_view(Start, static_cast<std::size_t>(Newline - Start)));
+        Start = Newline + 1;
       }
-      Pending.erase(0, Start);
+      Kept = static_cast<std::size_t>(End - Start);
+      std::memmove(Buffer.data(), Start, Kept);
     }
     FEnded = true;
   }
@@ -269,7 +273,8 @@ struct TFigures {
 struct TThreadTimes {
   std::string Name;
   long Ticks = 0;  // user and system, in clock ticks
-  long Switches = 0;
+  long Sleeps = 0;       // voluntary switches: the thread waited
+  long Preemptions = 0;  // involuntary ones: another thread took the processor
 };
 
 std::map<std::string, TThreadTimes> ThreadTimes(const std::string& Process) {
@@ -297,11 +302,9 @@ std::map<std::string, TThreadTimes> ThreadTimes(const std::string& Process) {
     }
     if (std::FILE* Status = std::fopen((Task + "/status").c_str(), "r")) {
       char Line[256];
-      long Count = 0;
       while (std::fgets(Line, sizeof Line, Status))
-        if (std::sscanf(Line, "voluntary_ctxt_switches: %ld", &Count) == 1 ||
-            std::sscanf(Line, "nonvoluntary_ctxt_switches: %ld", &Count) == 1)
-          Thread.Switches += Count;
+        if (std::sscanf(Line, "voluntary_ctxt_switches: %ld", &Thread.Sleeps) != 1)
+          std::sscanf(Line, "nonvoluntary_ctxt_switches: %ld", &Thread.Preemptions);
       std::fclose(Status);
     }
   }
@@ -315,10 +318,11 @@ void PrintThreadTimes(const char* Reader, const std::string& Process, const std:
   for (const auto& [Id, Thread] : After) {
     const auto Old = Before.find(Id);
     const long Ticks = Thread.Ticks - (Old != Before.end() ? Old->second.Ticks : 0);
-    const long Switches = Thread.Switches - (Old != Before.end() ? Old->second.Switches : 0);
-    if (Ticks == 0 && Switches < 10) continue;
-    std::printf("# %s flood: process %s thread %s (%s) cpu_ms=%ld switches=%ld\n", Reader, Process.c_str(), Id.c_str(),
-                Thread.Name.c_str(), Ticks * 1000 / TicksPerSecond, Switches);
+    const long Sleeps = Thread.Sleeps - (Old != Before.end() ? Old->second.Sleeps : 0);
+    const long Preemptions = Thread.Preemptions - (Old != Before.end() ? Old->second.Preemptions : 0);
+    if (Ticks == 0 && Sleeps + Preemptions < 10) continue;
+    std::printf("# %s flood: process %s thread %s (%s) cpu_ms=%ld sleeps=%ld preemptions=%ld\n", Reader, Process.c_str(),
+                Id.c_str(), Thread.Name.c_str(), Ticks * 1000 / TicksPerSecond, Sleeps, Preemptions);
   }
 }
 
