@@ -53,16 +53,27 @@ PathOpenResult HidCollection::Open(const OpenParameters& parameters) {
   if (DWORD error = CheckDeviceDisposition(parameters.creationDisposition))
     return PathOpenResult::Failed(error);
   const auto share = ShareAccess::FromParameters(parameters.desiredAccess, parameters.shareMode);
-  std::shared_ptr<HidFile> file;
   {
     std::lock_guard lock(mutex_);
     if (!present_) return PathOpenResult::NotMine();
     if (DWORD error = shareAccess_.Check(share)) return PathOpenResult::Failed(error);
-    std::unique_ptr<HidDeviceIo> io;
-    if (DWORD error = port->OpenIo(share, io)) return PathOpenResult::Failed(error);
+    shareAccess_.Add(share);  // this open's, while the port opens
+  }
+  // Without the lock: the port may wait for another thread that needs it (one removing the
+  // collection as the device left).
+  std::unique_ptr<HidDeviceIo> io;
+  const DWORD error = port->OpenIo(share, io);
+  std::shared_ptr<HidFile> file;
+  {
+    std::lock_guard lock(mutex_);
+    if (error != ERROR_SUCCESS) {
+      shareAccess_.Remove(share);
+      return PathOpenResult::Failed(error);
+    }
     file = std::make_shared<HidFile>(shared_from_this(), std::move(io), share);
-    shareAccess_.Add(share);
     files_.push_back(file.get());
+    // Removed meanwhile: the handle is made, and answers as every handle of a device that left.
+    if (!present_) file->Disconnect(ERROR_DEVICE_NOT_CONNECTED);
   }
   if (share.read) port->ReadersChanged(+1);
   return PathOpenResult::Opened(file);

@@ -28,9 +28,11 @@ int AccessMode(const devices::ShareAccess::Open& share) {
   return share.read || share.write ? (share.read ? R_OK : 0) | (share.write ? W_OK : 0) : R_OK;
 }
 
-// CreateFileW's error for a failed open of the node.
-DWORD OpenError(int error) {
-  return error == ENOENT ? DWORD{ERROR_FILE_NOT_FOUND} : ErrorFromHidrawErrno(error);
+// CreateFileW's error for a failed open of the node, with the host call and its text as the cause
+// ("open(/dev/hidraw3): Permission denied (EACCES)").
+DWORD OpenError(const char* call, const std::string& node, int error) {
+  const DWORD code = error == ENOENT ? DWORD{ERROR_FILE_NOT_FOUND} : ErrorFromHidrawErrno(error);
+  return winapi::NoteErrnoCause(code, std::string(call) + "(" + node + ")", error);
 }
 
 }  // namespace
@@ -172,10 +174,10 @@ DWORD HidrawNode::OpenIo(const devices::ShareAccess::Open& access, std::unique_p
   DWORD result = ERROR_SUCCESS;
   if (opened->WaitFor(CurrentOpenTimes().CreateFileWait)) {
     int error = 0;
-    if (opened->Wait(error) < 0) result = OpenError(error);
+    if (opened->Wait(error) < 0) result = OpenError("open", node_.DevNode, error);
   } else if (faccessat(AT_FDCWD, node_.DevNode.c_str(), AccessMode(access), AT_EACCESS) != 0) {
     // The open still under way closes what it opens once it is done.
-    result = OpenError(errno);
+    result = OpenError("faccessat", node_.DevNode, errno);
   }
   if (result != ERROR_SUCCESS) {
     if (access.read) {

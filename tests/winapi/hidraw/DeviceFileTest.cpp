@@ -145,19 +145,22 @@ TEST_F(DeviceFileTest, OpenRefusals) {
     const char* what;
     std::u16string path;
     DWORD error;
+    std::string cause;  // the host's call and reason kept beside the error
   };
   fs::remove(tree.Node(0));  // gone since the scan; sysfs still lists it
   const Case cases[] = {
-      {"a node gone since the scan", path, ERROR_FILE_NOT_FOUND},
+      {"a node gone since the scan", path, ERROR_FILE_NOT_FOUND,
+       "open(" + tree.Node(0).string() + "): No such file or directory (ENOENT)"},
       {"a path of the HID form that no node has",
        u"\\\\?\\hid#vid_0000&pid_0000#7&00000000&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}",
-       ERROR_FILE_NOT_FOUND},
+       ERROR_FILE_NOT_FOUND, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Handle handle = Open(c.path, GENERIC_READ | GENERIC_WRITE);
     EXPECT_FALSE(handle.valid());
     EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(winapi::LastErrorCause(), c.cause);
   }
   // The system's refusals as CreateFileW reports them.
   EXPECT_EQ(hidraw::ErrorFromHidrawErrno(EACCES), DWORD(ERROR_ACCESS_DENIED));
