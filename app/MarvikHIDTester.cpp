@@ -84,7 +84,11 @@ int main(int argc, char** argv) {
     std::puts("marvik-hid-tester " MARVIK_VERSION);  // the project's version, given by the build
     return 0;
   }
-  if (Options.Subcommand) return RunCliCommand(*Options.Subcommand, stdout, stderr);
+  if (Options.Subcommand) {
+    TCliCommand Command = *Options.Subcommand;
+    Command.YieldToReaders = true;
+    return RunCliCommand(Command, stdout, stderr);
+  }
   if (Options.Simulate && !TSimulatedScene::Available()) {
     std::fprintf(stderr, "marvik-hid-tester: %s\n", std::string(TSimulatedScene::UnavailableText).c_str());
     return UsageExitCode;

@@ -48,6 +48,9 @@ struct TCliCommand {
   uint8_t ReportID = 0;             // feature get, input get
   std::vector<uint8_t> Report;      // feature set, output
   std::string File;                 // record, replay; descriptor --file (then no Device)
+  // Not from the command line: the program sets it for itself (a test running a subcommand in its
+  // own process does not). read, record: once reading, the main thread yields to the reading threads.
+  bool YieldToReaders = false;
 };
 
 // "01 02 ff", "0102ff", "01:02:ff", "0x01,0x02,0xff", "0x1 0x2": nothing when Text holds anything

@@ -78,6 +78,7 @@ int RunRead(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, st
     }
   };
   TReportStream Stream(Session, Command.Device, ScopeOf(Command.Device), Notes, OnReport, OnAttach);
+  if (Command.YieldToReaders) YieldToReaders();
   std::string Until = Command.Count ? " for " + std::to_string(*Command.Count) + " reports" : std::string();
   if (Command.Seconds) Until += (Until.empty() ? " for " : " or ") + std::to_string(*Command.Seconds) + " s";
   if (Command.TimeoutMs)

@@ -123,6 +123,7 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
   // The stream ends before the file closes: its check-in is the last moment a report could arrive.
   std::optional<TReportStream> Stream;
   Stream.emplace(Session, Command.Device, ScopeOf(Command.Device), Notes, OnReport, OnAttach);
+  if (Command.YieldToReaders) YieldToReaders();
   std::fprintf(Notes, "marvik-hid-tester: recording %s to %s%s\n", Command.Device.Text.c_str(), Command.File.c_str(),
                Command.Seconds ? (" for " + std::to_string(*Command.Seconds) + " s (Ctrl-C ends it sooner)").c_str() : " until Ctrl-C");
   Progress.Update(0, true);

@@ -6,6 +6,9 @@
 
 #include "app/cli/TextFormat.h"
 #include "rtl/Utf16.h"
+#include "winapi/Windows.h"
+
+void YieldToReaders() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST); }
 
 TStreamScope ScopeOf(const TDeviceSelector& Selector) {
   const bool NamesDevice = Selector.Path.empty() && Selector.VendorID && !Selector.UsagePage;

@@ -33,6 +33,12 @@ enum class TStreamScope { Interface, Device };
 // Device for a selector that names a device by its IDs alone, Interface for the others.
 TStreamScope ScopeOf(const TDeviceSelector& Selector);
 
+// Lowers the calling thread, which writes what a stream's readers took, below the threads that read
+// (and every thread it starts later). A report they do not take in time is lost for good, one not
+// written yet only waits. For good: where priorities are nice values, a user may not raise one
+// again. Best effort.
+void YieldToReaders();
+
 class TReportStream {
 public:
   using TReportHandler = std::function<void(THidDevice& Device, std::span<const uint8_t> Report)>;

@@ -204,7 +204,11 @@ TEST_F(Tester, ANodeTheUserCannotOpenGivesTheCreateErrorBlock) {
   EXPECT_EQ(Block[9], Label + "LocationInfo   : " + Spec.Phys);
   EXPECT_TRUE(StartsWith(Block[10], Label + "PhysDevObjName : \\Device\\")) << Block[10];
   EXPECT_EQ(Block[11], Label + "Service        : HidUsb");
-  EXPECT_EQ(Block[12], "E: GetLastError                          : Access is denied.");
+  // The system's message, then the host's call and reason (the open, or the permission check that
+  // answers for an open that takes long).
+  EXPECT_TRUE(StartsWith(Block[12], "E: GetLastError                          : Access is denied. (")) << Block[12];
+  EXPECT_NE(Block[12].find("(/dev/hidraw"), std::string::npos) << Block[12];
+  EXPECT_TRUE(Block[12].ends_with("): Permission denied (EACCES))")) << Block[12];
   EXPECT_NE(std::find(Lines.begin(), Lines.end(), kCheckedOutFalse), Lines.end());
   EXPECT_NE(std::find(Lines.begin(), Lines.end(), "I: ReadBufferClick; FDevOK=false. ReadBuffer=Disabled."), Lines.end());
 }

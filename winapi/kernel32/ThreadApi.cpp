@@ -1,11 +1,19 @@
 // winapi/kernel32/ThreadApi.cpp - Sleep, SleepEx, APCs and thread identities.
 #include "winapi/kernel32/ThreadApi.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <iterator>
+#include <string>
 
 #include "winapi/base/WinError.h"
 #include "winapi/kernel32/HandleTable.h"
 #include "winapi/kernel32/LastError.h"
+#include "winapi/kernel32/PosixErrors.h"
 #include "winapi/kernel32/ThreadContext.h"
 
 namespace {
@@ -28,6 +36,29 @@ private:
 
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
+struct PriorityLevel {
+  int priority;
+  int nice;
+};
+constexpr PriorityLevel kPriorityLevels[] = {
+    {THREAD_PRIORITY_IDLE, 19},        {THREAD_PRIORITY_LOWEST, 10},  {THREAD_PRIORITY_BELOW_NORMAL, 5},
+    {THREAD_PRIORITY_NORMAL, 0},       {THREAD_PRIORITY_ABOVE_NORMAL, -5}, {THREAD_PRIORITY_HIGHEST, -10},
+    {THREAD_PRIORITY_TIME_CRITICAL, -20},
+};
+
+// The host's id of the thread behind hThread, if the handle grants `access`; 0 and the last error
+// otherwise.
+DWORD HostThreadId(HANDLE hThread, DWORD access) {
+  if (hThread == kCurrentThread) return winapi::ThreadContext::Current()->ThreadId();
+  auto thread = winapi::LookupHandle<ThreadObject>(hThread);
+  if (!thread) return 0;
+  if (!thread->Grants(access)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  return thread->Context().ThreadId();
+}
 
 }  // namespace
 
@@ -61,6 +92,40 @@ DWORD WINAPI QueueUserAPC(PAPCFUNC pfnAPC, HANDLE hThread, ULONG_PTR dwData) {
     return 0;
   }
   return 1;
+}
+
+BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
+  const auto level = std::find_if(std::begin(kPriorityLevels), std::end(kPriorityLevels),
+                                  [nPriority](const PriorityLevel& known) { return known.priority == nPriority; });
+  if (level == std::end(kPriorityLevels)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DWORD id = HostThreadId(hThread, THREAD_SET_INFORMATION);
+  if (id == 0) return FALSE;
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(id), level->nice) != 0) {
+    const int error = errno;
+    SetLastError(winapi::NoteErrnoCause(error == ESRCH ? DWORD{ERROR_INVALID_HANDLE} : DWORD{ERROR_ACCESS_DENIED},
+                                        "setpriority(" + std::to_string(level->nice) + ")", error));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int WINAPI GetThreadPriority(HANDLE hThread) {
+  const DWORD id = HostThreadId(hThread, THREAD_QUERY_INFORMATION);
+  if (id == 0) return THREAD_PRIORITY_ERROR_RETURN;
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(id));
+  if (nice == -1 && errno != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  const auto nearest = std::min_element(std::begin(kPriorityLevels), std::end(kPriorityLevels),
+                                        [nice](const PriorityLevel& a, const PriorityLevel& b) {
+                                          return std::abs(a.nice - nice) < std::abs(b.nice - nice);
+                                        });
+  return nearest->priority;
 }
 
 HANDLE WINAPI GetCurrentThread() { return kCurrentThread; }

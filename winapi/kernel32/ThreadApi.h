@@ -23,6 +23,15 @@
 #define SYNCHRONIZE 0x00100000L
 #define THREAD_ALL_ACCESS 0x001FFFFF
 
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
+
 // Suspends the thread for at least dwMilliseconds without running APCs (INFINITE: for ever).
 void WINAPI Sleep(DWORD dwMilliseconds);
 // Waits dwMilliseconds. Alertable: returns WAIT_IO_COMPLETION as soon as it has run one or more APCs
@@ -40,6 +49,16 @@ DWORD WINAPI GetCurrentThreadId();
 // A real handle to a live thread that used this layer (every thread that asked for its id did).
 // NULL with ERROR_INVALID_PARAMETER for an unknown id. Close it with CloseHandle.
 HANDLE WINAPI OpenThread(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwThreadId);
+
+// A thread's priority within the process's class, kept as the host's nice value of that thread:
+// IDLE 19, LOWEST 10, BELOW_NORMAL 5, NORMAL 0, ABOVE_NORMAL -5, HIGHEST -10, TIME_CRITICAL -20.
+// hThread: GetCurrentThread() or a handle from OpenThread with THREAD_SET_INFORMATION (Set) or
+// THREAD_QUERY_INFORMATION (Get). Set fails with ERROR_INVALID_PARAMETER for another level, and with
+// ERROR_ACCESS_DENIED where the host refuses: without the right to, a thread's nice value only rises,
+// so a lowered priority cannot be raised again. Get answers the level nearest the nice value, or
+// THREAD_PRIORITY_ERROR_RETURN and the last error.
+BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority);
+int WINAPI GetThreadPriority(HANDLE hThread);
 
 // The pseudo-handle (HANDLE)-1 that stands for the calling process.
 HANDLE WINAPI GetCurrentProcess();

@@ -3,6 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "winapi/Windows.h"
@@ -141,6 +146,31 @@ TEST_F(ThreadApi, ThreadIdentities) {
   SetLastError(0);
   EXPECT_EQ(OpenThread(THREAD_SET_CONTEXT, FALSE, 0), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+// On a thread of its own: where the host keeps priorities as nice values, a lowered one stays.
+TEST(ThreadPriority, LevelsAreKeptAndOnlyKnownOnesTaken) {
+  std::thread([] {
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+    for (const int level : {THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_LOWEST}) {
+      SCOPED_TRACE(level);
+      EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), level));
+      EXPECT_EQ(GetThreadPriority(GetCurrentThread()), level);
+    }
+#ifndef _WIN32
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 10) << "LOWEST is nice 10";
+#endif
+    SetLastError(0);
+    EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 3));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+
+    HANDLE queryOnly = OpenThread(THREAD_QUERY_INFORMATION, FALSE, GetCurrentThreadId());
+    ASSERT_NE(queryOnly, nullptr);
+    EXPECT_EQ(GetThreadPriority(queryOnly), THREAD_PRIORITY_LOWEST);
+    EXPECT_FALSE(SetThreadPriority(queryOnly, THREAD_PRIORITY_IDLE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(CloseHandle(queryOnly));
+  }).join();
 }
 
 TEST(Handles, ClosingWhatIsNotAnOpenHandleFails) {
