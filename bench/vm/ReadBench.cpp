@@ -349,9 +349,37 @@ TFigures Measure(uhid::Device& Device, TReader& Reader) {
   return Figures;
 }
 
+// Reads every file this process maps, and the record program, once: the guest takes them from the
+// host's shared folders, and a page first run in the middle of a trial would stall its reader while
+// the host answers (the guest's clock runs on meanwhile, the generator with it). The readers' code
+// then comes from the guest's page cache, as from a local disk's.
+void ReadProgramsIntoMemory() {
+  std::vector<std::string> Files = {MARVIK_TESTER_PATH};
+  if (std::FILE* Maps = std::fopen("/proc/self/maps", "r")) {
+    char Line[4096];
+    while (std::fgets(Line, sizeof Line, Maps)) {
+      const char* Path = std::strchr(Line, '/');
+      if (!Path) continue;
+      std::string File(Path);
+      while (!File.empty() && File.back() == '\n') File.pop_back();
+      if (std::find(Files.begin(), Files.end(), File) == Files.end()) Files.push_back(File);
+    }
+    std::fclose(Maps);
+  }
+  std::vector<char> Buffer(1 << 20);
+  for (const std::string& File : Files) {
+    const int Fd = open(File.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) continue;
+    while (read(Fd, Buffer.data(), Buffer.size()) > 0) {
+    }
+    close(Fd);
+  }
+}
+
 }  // namespace
 
 void BenchRead(const std::string& Readers) {
+  ReadProgramsIntoMemory();
   if (hid_init() != 0) throw std::runtime_error("hid_init failed");
   uhid::Device Device(BenchDevice());
   TFigures Ours, Record, Peer;
