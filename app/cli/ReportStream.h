@@ -33,10 +33,10 @@ enum class TStreamScope { Interface, Device };
 // Device for a selector that names a device by its IDs alone, Interface for the others.
 TStreamScope ScopeOf(const TDeviceSelector& Selector);
 
-// Lowers the calling thread, which writes what a stream's readers took, below the threads that read
-// (and every thread it starts later). A report they do not take in time is lost for good, one not
-// written yet only waits. For good: where priorities are nice values, a user may not raise one
-// again. Best effort.
+// Lowers the calling thread, which writes what a stream's readers took, below the threads that read.
+// A report they do not take in time is lost for good, one not written yet only waits. For good: where
+// priorities are nice values (Linux), a user may not raise one again, and the threads it starts later
+// start as low. Best effort.
 void YieldToReaders();
 
 class TReportStream {
