@@ -12,9 +12,9 @@
 #include "app/SimulatedScene.h"
 #include "app/SystemDevices.h"
 #include "app/cli/BoundedFile.h"
+#include "app/cli/ErrorText.h"
 #include "app/cli/Recording.h"
 #include "app/cli/TextFormat.h"
-#include "platform/LastErrorCause.h"
 #include "rtl/MainThread.h"
 #include "rtl/Utf16.h"
 #include "winapi/Windows.h"
@@ -30,12 +30,6 @@ void DispatchMessages() {
     TranslateMessage(&Msg);
     DispatchMessageW(&Msg);
   }
-}
-
-std::string TrimmedHelpMsg(DWORD Error) {
-  std::string Text = Utf16ToUtf8(GetHelpMsg(static_cast<int>(Error)));
-  while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r' || Text.back() == ' ')) Text.pop_back();
-  return Text;
 }
 
 }  // namespace
@@ -191,9 +185,7 @@ bool TCliSession::Run(std::optional<int> Seconds, const std::function<bool()>& D
 bool TCliSession::ReplayFinished() const { return !FScene || FScene->RecordingsFinished(); }
 
 void TCliSession::DeviceCreateError(THidDeviceController*, THidPnPInfo* PnPInfo, bool& Handled, bool& RetryCreate) {
-  std::string Error = TrimmedHelpMsg(GetLastError());
-  if (const std::string Cause = platform::LastErrorCause(); !Cause.empty()) Error += " (" + Cause + ")";
-  TDeviceEntry Entry = UnopenedInterface(*PnPInfo, Error);
+  TDeviceEntry Entry = UnopenedInterface(*PnPInfo, LastErrorText());
   const auto Known = std::find_if(FUnopened.begin(), FUnopened.end(),
                                   [&Entry](const TDeviceEntry& Other) { return Other.Path == Entry.Path; });
   if (Known == FUnopened.end()) FUnopened.push_back(std::move(Entry));

@@ -5,9 +5,8 @@
 #include <cwctype>
 #include <stdexcept>
 
-#include "app/QorWin32.h"
+#include "app/cli/ErrorText.h"
 #include "platform/Hid.h"
-#include "platform/LastErrorCause.h"
 #include "rtl/Utf16.h"
 #include "winapi/Windows.h"
 
@@ -18,15 +17,6 @@ constexpr DWORD StopSliceMs = 50;
 
 std::chrono::milliseconds MillisecondsUntil(TDirectReader::TClock::time_point When) {
   return std::chrono::ceil<std::chrono::milliseconds>(When - TDirectReader::TClock::now());
-}
-
-// " (cause)" where the system keeps a cause beside the last error (platform/LastErrorCause.h).
-std::string CauseText(const std::string& Cause) { return Cause.empty() ? Cause : " (" + Cause + ")"; }
-
-std::string ErrorText(DWORD Error) {
-  std::string Text = Utf16ToUtf8(GetHelpMsg(static_cast<int>(Error)));
-  while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r' || Text.back() == ' ')) Text.pop_back();
-  return Text;
 }
 
 // The system names a keyboard's interface with "\kbd" after its path; the file is opened without it.
@@ -83,8 +73,7 @@ TDirectReader::TDirectReader(const std::vector<TInterface>& Interfaces) {
     if (Read->File == INVALID_HANDLE_VALUE)
       Read->File = CreateFileW(winapi::WStr(Path), GENERIC_READ, Share, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (Read->File == INVALID_HANDLE_VALUE)
-      throw std::runtime_error("cannot open " + Utf16ToUtf8(Interface.Path) + " for reading: " + ErrorText(GetLastError()) +
-                               CauseText(platform::LastErrorCause()));
+      throw std::runtime_error("cannot open " + Utf16ToUtf8(Interface.Path) + " for reading: " + LastErrorText());
     // Fewer buffers than asked for (an older driver) still read; only the margin is smaller.
     HidD_SetNumInputBuffers(Read->File, NumInputBuffers);
     Read->Overlapped.hEvent = Read.get();

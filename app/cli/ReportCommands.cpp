@@ -12,26 +12,12 @@
 #include "app/cli/CliSession.h"
 #include "app/cli/Commands.h"
 #include "app/cli/DeviceCaps.h"
+#include "app/cli/ErrorText.h"
 #include "app/cli/TextFormat.h"
 #include "platform/LastErrorCause.h"
 #include "rtl/Utf16.h"
 
 namespace {
-
-std::string ErrorText(DWORD Error) {
-  std::string Text = Utf16ToUtf8(GetHelpMsg(static_cast<int>(Error)));
-  while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r' || Text.back() == ' ')) Text.pop_back();
-  return Text;
-}
-
-// The system's text for an error, with the cause beside it where the system keeps one
-// (platform/LastErrorCause.h): "A device attached to the system is not functioning.
-// (HIDIOCGFEATURE(9): Input/output error (EIO))".
-std::string ErrorText(DWORD Error, const std::string& Cause) {
-  return Cause.empty() ? ErrorText(Error) : ErrorText(Error) + " (" + Cause + ")";
-}
-
-std::string LastErrorText() { return ErrorText(GetLastError(), platform::LastErrorCause()); }
 
 // The last error of a request and its cause, taken on the thread that made the request.
 struct TRequestError {
