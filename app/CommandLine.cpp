@@ -117,6 +117,9 @@ void TSyntax::DefineProgram() {
   FApp.add_option("--device", Given.Device, "watch DEVICE instead of vendor 1240, product 65042")->type_name("DEVICE");
   FApp.add_option("--replay", Given.Replay, "with --simulate: a recorded device (see record) plays on the simulated bus")
       ->type_name("FILE");
+  FApp.add_flag("--exact-timing", Given.ExactTiming, "with --replay: the recorded times, pauses included");
+  FApp.add_option("--replay-device", Given.ReplayDevice, "with --replay: only the device of the recording's line \"D: N\"")
+      ->type_name("N");
   FApp.add_flag("-V,--version", Given.Version, "show the program's version");
   FApp.footer(
       "DEVICE: VID:PID in hex, optionally :USAGEPAGE:USAGE, then optionally /N (or #N) for the N-th match\n"
@@ -304,6 +307,15 @@ std::string TSyntax::CheckProgram(TCommandLine& Options) const {
   if (Options.Seconds && !Options.Console) return "--seconds works with --console only";
   if (FApp.count("--replay") && !Options.Simulate)
     return "--replay works with --simulate only: it plays the recording on the simulated bus";
+  Options.ExactTiming = Given.ExactTiming;
+  if (FApp.count("--replay-device")) {
+    Options.ReplayDevice = WholeNumber<int>(Given.ReplayDevice, 0, INT_MAX);
+    if (!Options.ReplayDevice)
+      return "--replay-device takes the number of a recording's D: line, not " + Quoted(Given.ReplayDevice);
+  }
+  if (Options.ReplayFile.empty() && (Options.ExactTiming || Options.ReplayDevice))
+    return std::string(Options.ExactTiming ? "--exact-timing" : "--replay-device") +
+           " is for a recording that plays: --simulate --replay FILE";
   return {};
 }
 
@@ -319,10 +331,10 @@ std::string TSyntax::Check(const TCommand& Cmd, TCommandLine& Options) const {
   const std::string& Name = Cmd.FullName;
   TCliCommand Command;
   Command.Verb = Cmd.Verb;
-  // --simulate and --replay before the subcommand's name count as the subcommand's.
+  // --simulate, --replay and its options before the subcommand's name count as the subcommand's.
   Command.Simulate = Given.Simulate || FProgram.Given.Simulate;
   Command.ReplayFile = App.count("--replay") ? Given.Replay : FProgram.Given.Replay;
-  Command.ExactTiming = Given.ExactTiming;
+  Command.ExactTiming = Given.ExactTiming || FProgram.Given.ExactTiming;
   Command.Json = Given.Json;
   Command.Raw = Given.Raw;
   Command.Decode = Given.Decode;
@@ -331,10 +343,10 @@ std::string TSyntax::Check(const TCommand& Cmd, TCommandLine& Options) const {
   Command.Brief = Given.Brief;
   for (const char* Option : {"--console", "--seconds", "--device", "--version"})
     if (FApp.count(Option)) return Name + " does not take " + Quoted(Option) + " before its name";
-  if (App.count("--replay-device")) {
-    Command.ReplayDevice = WholeNumber<int>(Given.ReplayDevice, 0, INT_MAX);
-    if (!Command.ReplayDevice)
-      return "--replay-device takes the number of a recording's D: line, not " + Quoted(Given.ReplayDevice);
+  if (App.count("--replay-device") || FApp.count("--replay-device")) {
+    const std::string& Number = App.count("--replay-device") ? Given.ReplayDevice : FProgram.Given.ReplayDevice;
+    Command.ReplayDevice = WholeNumber<int>(Number, 0, INT_MAX);
+    if (!Command.ReplayDevice) return "--replay-device takes the number of a recording's D: line, not " + Quoted(Number);
   }
   if (App.get_option_no_throw("--seconds") && App.count("--seconds")) {
     Command.Seconds = WholeNumber<int>(Given.Seconds, 0, MaxSeconds);

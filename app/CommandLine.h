@@ -6,6 +6,7 @@
 //   -s, --seconds N  with --console: end after N seconds (default: at Ctrl-C)
 //   --device DEVICE  the watched device instead of vendor 1240, product 65042
 //   --replay FILE    with --simulate: a recorded device plays on the simulated bus too
+//   --exact-timing, --replay-device N   with --replay: as for the replay subcommand
 //   -h, --help, -V, --version
 // A first argument that names a subcommand (list, read, ...) runs that instead (app/cli/CliCommand.h);
 // "help SUBCOMMAND" and "SUBCOMMAND --help" show that subcommand's help. Every option is also taken
@@ -28,6 +29,8 @@ struct TCommandLine {
   std::optional<int> Seconds;  // none: until interrupted
   std::optional<TDeviceSelector> Device;  // none: the tester's own watched device
   std::string ReplayFile;                 // empty: none
+  bool ExactTiming = false;               // with ReplayFile: the recorded times, pauses included
+  std::optional<int> ReplayDevice;        // with ReplayFile: only the device of this D: line
   std::optional<TCliCommand> Subcommand;
   std::string HelpText;  // the program's or a subcommand's help, ending with a line break
 };

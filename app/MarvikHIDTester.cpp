@@ -51,10 +51,9 @@ int Run(const TCommandLine& Options) {
   if (Options.Simulate) {
     Scene = std::make_unique<TSimulatedScene>();
     if (!Options.ReplayFile.empty()) {
-      const TParsedRecording Loaded = LoadRecording(Options.ReplayFile);
-      for (const std::string& Notice : Loaded.Notices)
-        std::fprintf(stderr, "marvik-hid-tester: %s: %s\n", Options.ReplayFile.c_str(), Notice.c_str());
-      for (const TRecording& Device : Loaded.Devices) Scene->PlayRecording(Device);
+      const TRecordingToPlay ToPlay = RecordingToPlay(Options.ReplayFile, Options.ReplayDevice);
+      for (const std::string& Notice : ToPlay.Notices) std::fprintf(stderr, "marvik-hid-tester: %s\n", Notice.c_str());
+      for (const TRecording& Device : ToPlay.Devices) Scene->PlayRecording(Device, Options.ExactTiming);
     }
   } else {
     Devices = std::make_unique<TSystemDevices>();
