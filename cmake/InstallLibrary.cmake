@@ -1,13 +1,17 @@
 # The HID device controller as a component for other programs: one static library, its public headers,
 # a CMake package and a pkg-config file.
 #
-#   lib/libmarvik-hid.a                        the controller, the HID class and device-setup
+#   LIBDIR/libmarvik-hid.a                     the controller, the HID class and device-setup
 #                                              bindings, the run-time library, the HID parser and,
 #                                              on Linux, the Win32 subset with the hidraw provider
 #                                              and the simulated bus
 #   include/marvik/...                         the public headers (below)
-#   lib/cmake/MarvikHid/                       find_package(MarvikHid CONFIG): MarvikHid::MarvikHid
-#   lib/pkgconfig/marvik-hid.pc                pkg-config --cflags --libs marvik-hid
+#   LIBDIR/cmake/MarvikHid/                    find_package(MarvikHid CONFIG): MarvikHid::MarvikHid
+#   LIBDIR/pkgconfig/marvik-hid.pc             pkg-config --cflags --libs marvik-hid
+#
+# LIBDIR is lib, or on a multiarch system (Debian and its kin) lib/<triplet> (lib/x86_64-linux-gnu):
+# the library is built for one architecture, and there pkg-config and find_package look for it,
+# cross builds too.
 #
 # Public are the headers a program includes, listed in marvik_public_headers below, and every
 # project header they include (found by the compiler's own dependency scan, for this platform):
@@ -17,6 +21,9 @@
 # #include "hid/HidControllerClass.h". Everything not installed is internal.
 #
 # All of it is the "development" install component; the program is "program" (cmake/Packaging.cmake).
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT WIN32 AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
