@@ -15,17 +15,9 @@
 #include "rtl/Thread.h"
 #include "rtl/Utf16.h"
 #include "ui/Application.h"
-#include "ui/Label.h"
 #include "ui/console/StreamBackend.h"
 
 namespace {
-
-// The window with the one thing the console shows besides its controls: the bytes behind the label.
-class TConsoleForm final : public TFrmMain {
-public:
-  using TFrmMain::TFrmMain;
-  [[nodiscard]] const std::string& ShownReport() const noexcept { return FRcvBuf; }
-};
 
 // As the user presses it, with exceptions going to the window's exception hook.
 void Press(TButton& Button) {
@@ -41,15 +33,10 @@ void Note(std::FILE* Notes, const std::string& Text) {
 
 int RunConsole(const TConsoleOptions& Options, std::FILE* Out, std::FILE* Notes) {
   TConsoleInterrupt Interrupt;
-  TConsoleForm* Form = nullptr;
-  // The log's lines as they come, and each report the buffer label shows: its text, then its bytes.
-  ui::console::TStreamBackend Backend(
-      Out, [&Form](const TLabel& Label, const std::u16string& Caption) -> std::optional<std::string> {
-        if (Label.Name() != u"LblBuffer") return std::nullopt;
-        const std::string Shown = Form ? Form->ShownReport() : std::string();
-        const std::span<const uint8_t> Bytes(reinterpret_cast<const uint8_t*>(Shown.data()), Shown.size());
-        return "Buffer: " + Utf16ToUtf8(Caption) + "\nBuffer (hex): " + HexBytes(Bytes);
-      });
+  TFrmMain* Form = nullptr;
+  // The log's lines as they come, and each report the data handler shows: its text, then its bytes.
+  // Not the label's caption changes: two reports in a row may show the same text.
+  ui::console::TStreamBackend Backend(Out, {});
 
   std::string Opening = Options.Simulated ? "console session on the simulated HID bus" : "console session on this machine's HID devices";
   Opening += Options.Seconds ? ", for " + std::to_string(*Options.Seconds) + " s (Ctrl-C ends it sooner)" : ", until Ctrl-C";
@@ -62,6 +49,10 @@ int RunConsole(const TConsoleOptions& Options, std::FILE* Out, std::FILE* Notes)
     App.CreateForm(Form);
     FrmMain = Form;
     if (Options.CheckOutWatched) Form->SetCheckOutWatched(Options.CheckOutWatched);
+    Form->SetOnReportShown([&Backend](const std::u16string& Caption, const std::string& Shown) {
+      const std::span<const uint8_t> Bytes(reinterpret_cast<const uint8_t*>(Shown.data()), Shown.size());
+      Backend.WriteLine("Buffer: " + Utf16ToUtf8(Caption) + "\nBuffer (hex): " + HexBytes(Bytes));
+    });
     Form->Show();
     for (TButton* Step : {Form->BtnCreate, Form->BtnOnDeviceChange, Form->BtnEnumerate, Form->BtnReadBuffer}) {
       Press(*Step);

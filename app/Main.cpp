@@ -156,6 +156,8 @@ void TFrmMain::BindHandlers() {
   ApplicationEvents->SetOnException(MakeEvent<&TFrmMain::ApplicationEventsException>(this));
 }
 
+void TFrmMain::SetOnReportShown(TReportShown OnShown) { FOnReportShown = std::move(OnShown); }
+
 void TFrmMain::SetCheckOutWatched(TCheckOutWatched CheckOut) {
   FCheckOutWatched = [this, CheckOut = std::move(CheckOut)](THidDevice*& HidDev) { return CheckOut(*FHidCtl, HidDev); };
 }
@@ -271,7 +273,16 @@ void TFrmMain::ReadBuffer(THidDevice* HidDev, std::uint8_t, const void* Data, st
     Log(u"E: ReadBuffer. HidDev not assigned.");
     return;
   }
-  TCriticalSectionLock Lock(*FCS);
-  FRcvBuf = Report.substr(0, ShownReportBytes);
-  LblBuffer->SetCaption(AnsiCaption(FRcvBuf));
+  std::string Shown;
+  std::u16string Caption;
+  {
+    TCriticalSectionLock Lock(*FCS);
+    FRcvBuf = Report.substr(0, ShownReportBytes);
+    LblBuffer->SetCaption(AnsiCaption(FRcvBuf));
+    if (FOnReportShown) {
+      Shown = FRcvBuf;
+      Caption = LblBuffer->Caption();
+    }
+  }
+  if (FOnReportShown) FOnReportShown(Caption, Shown);
 }

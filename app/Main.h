@@ -68,6 +68,12 @@ public:
   using TCheckOutWatched = std::function<bool(THidDeviceController& Controller, THidDevice*& HidDev)>;
   void SetCheckOutWatched(TCheckOutWatched CheckOut);
 
+  // Called by the data handler after each report it showed, with the label's caption and the bytes
+  // behind it (FCS released), for a front end that writes every report: the label itself changes
+  // only when its text does, and two reports may well show the same text.
+  using TReportShown = std::function<void(const std::u16string& Caption, const std::string& Shown)>;
+  void SetOnReportShown(TReportShown OnShown);
+
   // The watched device, which the device-change handler checks out.
   static constexpr std::int32_t WatchedVendorID = 1240;    // 0x04D8
   static constexpr std::int32_t WatchedProductID = 65042;  // 0xFE12
@@ -84,6 +90,7 @@ protected:
   // The device-change handler's check-out of the watched device from FHidCtl: CheckOutByID. Kept
   // apart so that a test can make the check-out raise.
   std::function<bool(THidDevice*& HidDev)> FCheckOutWatched;
+  TReportShown FOnReportShown;
 
 private:
   void CreateControls();

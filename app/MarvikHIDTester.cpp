@@ -51,9 +51,9 @@ int Run(const TCommandLine& Options) {
   if (Options.Simulate) {
     Scene = std::make_unique<TSimulatedScene>();
     if (!Options.ReplayFile.empty()) {
-      const TRecordingToPlay ToPlay = RecordingToPlay(Options.ReplayFile, Options.ReplayDevice);
+      TRecordingToPlay ToPlay = RecordingToPlay(Options.ReplayFile, Options.ReplayDevice);
       for (const std::string& Notice : ToPlay.Notices) std::fprintf(stderr, "marvik-hid-tester: %s\n", Notice.c_str());
-      for (const TRecording& Device : ToPlay.Devices) Scene->PlayRecording(Device, Options.ExactTiming);
+      Scene->PlayRecordings(std::move(ToPlay.Devices), Options.ExactTiming);
     }
   } else {
     Devices = std::make_unique<TSystemDevices>();

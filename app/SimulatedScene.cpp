@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/cli/DeviceOrigin.h"
@@ -48,6 +49,8 @@ struct TSimulatedScene::TState {
   sim::ReportGenerator Reports;
   std::vector<std::u16string> Paths;  // of the scene's own devices, whose descriptors are on record
   std::vector<std::unique_ptr<TSimulatedPlayer>> Players;
+  // Every played device, as RecordingSummary numbers them: its player and its index there.
+  std::vector<std::pair<const TSimulatedPlayer*, std::size_t>> Played;
 };
 
 namespace {
@@ -76,6 +79,8 @@ TSimulatedScene::TSimulatedScene() : FState(std::make_unique<TState>()) {
   Options.RatePerSecond = ReportsPerSecond;
   Options.Payload = sim::GeneratorOptions::PayloadKind::Text;
   Options.Text = "Hello from the simulated bus";
+  // Report #0 goes to the program that reads the board, however late it starts.
+  Options.FirstWaitsForReader = true;
   FState->Reports.Start(Options);
 }
 
@@ -88,14 +93,28 @@ TSimulatedScene::~TSimulatedScene() {
   Bus.Deactivate();
 }
 
-TSimulatedScene::TPlayedRecording TSimulatedScene::PlayRecording(const TRecording& Recording, bool ExactTiming) {
-  FState->Players.push_back(std::make_unique<TSimulatedPlayer>(Recording, ExactTiming));
+TSimulatedScene::TPlayedRecordings TSimulatedScene::PlayRecordings(std::vector<TRecording> Recordings, bool ExactTiming) {
+  FState->Players.push_back(std::make_unique<TSimulatedPlayer>(std::move(Recordings), ExactTiming));
   const TSimulatedPlayer& Player = *FState->Players.back();
-  return {Player.Path(), Player.ReportsToSend(), Player.Notes(), FState->Players.size() - 1};
+  TPlayedRecordings Played;
+  Played.Notes = Player.Notes();
+  for (std::size_t D = 0; D < Player.DeviceCount(); ++D) {
+    Played.Devices.push_back({Player.Path(D), Player.ReportsToSend(D), Player.Notes(D), FState->Played.size()});
+    FState->Played.push_back({&Player, D});
+  }
+  return Played;
+}
+
+TSimulatedScene::TPlayedRecording TSimulatedScene::PlayRecording(const TRecording& Recording, bool ExactTiming) {
+  TPlayedRecordings Played = PlayRecordings({Recording}, ExactTiming);
+  TPlayedRecording Device = std::move(Played.Devices.front());
+  Device.Notes.insert(Device.Notes.begin(), Played.Notes.begin(), Played.Notes.end());
+  return Device;
 }
 
 std::vector<std::string> TSimulatedScene::RecordingSummary(std::size_t Index) const {
-  return FState->Players.at(Index)->Summary();
+  const auto& [Player, Device] = FState->Played.at(Index);
+  return Player->Summary(Device);
 }
 
 bool TSimulatedScene::RecordingsFinished() const {

@@ -3,13 +3,15 @@
 // While a scene exists the simulated HID bus is the program's device provider and holds three
 // devices, plugged in in this order:
 //   - the watched device (vendor 1240, product 65042) with manufacturer, product and serial strings
-//     and a 64-byte input report, sending a line of readable text a few times a second;
+//     and a 64-byte input report, sending a line of readable text a few times a second once a
+//     program reads it (its first report, #0, waits for the first read);
 //   - a mouse, another HID device that "3. Enumerate" lists;
 //   - a keyboard that the system holds for itself, so it cannot be opened: the controller asks the
 //     create-error question for it and "1. Create" logs the create-error block.
 // Make the scene before the controller and free it after: it takes the devices away again.
 //
-// PlayRecording adds a recorded device beside these, playing its reports with their recorded timing.
+// PlayRecordings adds a recording's devices beside these, playing their reports with their recorded
+// timing.
 //
 // Only where winapi/ provides the simulated bus: the Windows build talks to the system's devices.
 #pragma once
@@ -46,8 +48,15 @@ public:
     std::vector<std::string> Notes;
     std::size_t Index = 0;
   };
-  // Plugs in a device with the recording's IDs, name and descriptor and sends its reports on the
-  // replay's schedule (app/cli/ReplayTiming.h). Throws Exception when its descriptor cannot be used.
+  struct TPlayedRecordings {
+    std::vector<TPlayedRecording> Devices;  // in the recording's order
+    std::vector<std::string> Notes;         // of the whole recording (its pauses shortened)
+  };
+  // Plugs in a device for each of the recording's devices, with its IDs, name and descriptor, and
+  // sends their reports on the replay's one schedule (app/cli/ReplayTiming.h), from one thread.
+  // Throws Exception when a descriptor cannot be used.
+  TPlayedRecordings PlayRecordings(std::vector<TRecording> Recordings, bool ExactTiming = false);
+  // The same for a recording of one device; the recording's notes come first among the device's.
   TPlayedRecording PlayRecording(const TRecording& Recording, bool ExactTiming = false);
   // What the recording played so far did not send as recorded.
   [[nodiscard]] std::vector<std::string> RecordingSummary(std::size_t Index) const;

@@ -14,6 +14,10 @@ TSimulatedScene::TSimulatedScene() { throw Exception(Utf8ToUtf16(UnavailableText
 
 TSimulatedScene::~TSimulatedScene() = default;
 
+TSimulatedScene::TPlayedRecordings TSimulatedScene::PlayRecordings(std::vector<TRecording>, bool) {
+  throw Exception(Utf8ToUtf16(UnavailableText));
+}
+
 TSimulatedScene::TPlayedRecording TSimulatedScene::PlayRecording(const TRecording&, bool) {
   throw Exception(Utf8ToUtf16(UnavailableText));
 }

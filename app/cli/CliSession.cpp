@@ -52,13 +52,19 @@ TCliSession::TCliSession(const TCliCommand& Command) {
 void TCliSession::PlayRecording(const TCliCommand& Command) {
   TRecordingToPlay ToPlay = RecordingToPlay(Command.ReplayFile, Command.ReplayDevice);
   FReplayNotices = std::move(ToPlay.Notices);
-  for (TRecording& Device : ToPlay.Devices) {
-    try {
-      TSimulatedScene::TPlayedRecording Played = FScene->PlayRecording(Device, Command.ExactTiming);
-      FReplayed.push_back({Device.Number, Device.Name, Played.Path, Played.ReportsToSend, std::move(Played.Notes), Played.Index});
-    } catch (const Exception& E) {
-      throw ECliError(Command.ReplayFile + ": " + Utf16ToUtf8(E.Message()), 2);
+  std::vector<TRecording>& Devices = ToPlay.Devices;
+  std::vector<std::pair<int, std::string>> Names;
+  for (const TRecording& Device : Devices) Names.emplace_back(Device.Number, Device.Name);
+  try {
+    TSimulatedScene::TPlayedRecordings Played = FScene->PlayRecordings(std::move(Devices), Command.ExactTiming);
+    FReplayNotices.insert(FReplayNotices.end(), Played.Notes.begin(), Played.Notes.end());
+    for (std::size_t D = 0; D < Played.Devices.size(); ++D) {
+      TSimulatedScene::TPlayedRecording& Device = Played.Devices[D];
+      FReplayed.push_back({Names[D].first, Names[D].second, Device.Path, Device.ReportsToSend, std::move(Device.Notes),
+                           Device.Index});
     }
+  } catch (const Exception& E) {
+    throw ECliError(Command.ReplayFile + ": " + Utf16ToUtf8(E.Message()), 2);
   }
 }
 

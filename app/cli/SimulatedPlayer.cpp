@@ -2,8 +2,8 @@
 #include "app/cli/SimulatedPlayer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-// "report 5 (E: at 1.250000 s)": the report's place in the recording.
+// "report 5 (E: at 1.250000 s)": the report's place in its device's recording.
 std::string ReportPlace(std::size_t Index, uint64_t Microseconds) {
   char Text[64];
   std::snprintf(Text, sizeof Text, "report %zu (E: at %llu.%06llu s)", Index + 1,
@@ -27,28 +27,13 @@ std::string ReportPlace(std::size_t Index, uint64_t Microseconds) {
 
 std::string Bytes(std::size_t Count) { return std::to_string(Count) + (Count == 1 ? " byte" : " bytes"); }
 
-// How long the player waits for the readers of the other collections once one reads; a program
-// that reads one collection alone starts the replay this much later.
-constexpr auto ReadersGrace = std::chrono::milliseconds(500);
-
 }  // namespace
 
-TSimulatedPlayer::TSimulatedPlayer(TRecording Recording, bool ExactTiming) : FRecording(std::move(Recording)) {
-  sim::DeviceSpec Spec;
-  Spec.VendorID = FRecording.VendorID;
-  Spec.ProductID = FRecording.ProductID;
-  Spec.Product = Utf8ToUtf16(FRecording.Name);
-  Spec.LanguageIDs = {0x0409};
-  Spec.ReportDescriptor = FRecording.Descriptor;
-  sim::Bus& Bus = sim::Bus::Instance();
+TSimulatedPlayer::TSimulatedPlayer(std::vector<TRecording> Recordings, bool ExactTiming) : FExactTiming(ExactTiming) {
+  FDevices.resize(Recordings.size());
+  for (std::size_t D = 0; D < Recordings.size(); ++D) FDevices[D].Recording = std::move(Recordings[D]);
   try {
-    // Every top-level collection a node of its own, as the recorded device's were.
-    FDevices = Bus.PlugDevice(Spec);
-    if (FDevices.empty()) throw std::invalid_argument("it has no top-level collection");
-    for (const sim::DeviceId Device : FDevices) {
-      FPaths.push_back(Bus.DevicePath(Device));
-      RegisterReportDescriptor(FPaths.back(), FRecording.Descriptor);
-    }
+    for (TDevice& Device : FDevices) PlugDevice(Device);
   } catch (const std::invalid_argument& E) {
     Unplug();
     throw Exception(u"the recording's report descriptor cannot be used: " + Utf8ToUtf16(E.what()));
@@ -67,60 +52,97 @@ TSimulatedPlayer::~TSimulatedPlayer() {
   Unplug();
 }
 
+// Every top-level collection a node of its own, as the recorded device's were.
+void TSimulatedPlayer::PlugDevice(TDevice& Device) {
+  sim::DeviceSpec Spec;
+  Spec.VendorID = Device.Recording.VendorID;
+  Spec.ProductID = Device.Recording.ProductID;
+  Spec.Product = Utf8ToUtf16(Device.Recording.Name);
+  Spec.LanguageIDs = {0x0409};
+  Spec.ReportDescriptor = Device.Recording.Descriptor;
+  sim::Bus& Bus = sim::Bus::Instance();
+  Device.Interfaces = Bus.PlugDevice(Spec);
+  if (Device.Interfaces.empty()) throw std::invalid_argument("it has no top-level collection");
+  for (const sim::DeviceId Interface : Device.Interfaces) {
+    Device.Paths.push_back(Bus.DevicePath(Interface));
+    RegisterReportDescriptor(Device.Paths.back(), Device.Recording.Descriptor);
+  }
+}
+
 void TSimulatedPlayer::Unplug() {
-  for (const uint32_t Device : FDevices) sim::Bus::Instance().Unplug(Device);
-  for (const std::u16string& Path : FPaths) ForgetReportDescriptor(Path);
+  for (const TDevice& Device : FDevices) {
+    for (const uint32_t Interface : Device.Interfaces) sim::Bus::Instance().Unplug(Interface);
+    for (const std::u16string& Path : Device.Paths) ForgetReportDescriptor(Path);
+  }
 }
 
 // Each report's collection, bytes and time, and the notes on what cannot go as recorded.
 void TSimulatedPlayer::Plan(bool ExactTiming) {
-  const TDecodedDescriptor Decoded = DecodeReportDescriptor(FRecording.Descriptor);
-  const bool UsesReportIds = Decoded.UsesReportIds;
-  // A device without report IDs sends the bus the 0 byte first, which the recording does not have.
-  const std::size_t IdBytes = UsesReportIds ? 0 : 1;
-  const TReplaySchedule Schedule = ReplaySchedule(FRecording.Reports, ExactTiming);
+  std::vector<TDecodedDescriptor> Decoded;
+  std::vector<std::set<int>> Told(FDevices.size());
+  // The schedule needs only the times; the reports' bytes stay with their devices.
+  std::vector<TRecording> Times(FDevices.size());
+  for (std::size_t D = 0; D < FDevices.size(); ++D) {
+    Decoded.push_back(DecodeReportDescriptor(FDevices[D].Recording.Descriptor));
+    FDevices[D].UsesReportIds = Decoded.back().UsesReportIds;
+    for (const TRecordedReport& Report : FDevices[D].Recording.Reports) Times[D].Reports.push_back({Report.Microseconds, {}});
+  }
+  const TRecordingSchedule Schedule = RecordingSchedule(Times, ExactTiming);
   if (Schedule.PausesShortened) FNotes.push_back(ShortenedPausesNote);
-  std::set<int> Told;
-  for (std::size_t I = 0; I < FRecording.Reports.size(); ++I) {
-    const TRecordedReport& Recorded = FRecording.Reports[I];
+  std::set<uint32_t> Awaited;
+  FPlan.reserve(Schedule.Reports.size());
+  for (const TScheduledReport& Scheduled : Schedule.Reports) {
+    TDevice& Device = FDevices[Scheduled.Device];
+    const TRecordedReport& Recorded = Device.Recording.Reports[Scheduled.Report];
+    const bool UsesReportIds = Device.UsesReportIds;
+    // A device without report IDs sends the bus the 0 byte first, which the recording does not have.
+    const std::size_t IdBytes = UsesReportIds ? 0 : 1;
     TPlannedReport Planned;
-    Planned.At = Schedule.Microseconds[I];
+    Planned.Device = Scheduled.Device;
+    Planned.At = Scheduled.Microseconds;
     if (!UsesReportIds) Planned.Bytes.push_back(0);
     Planned.Bytes.insert(Planned.Bytes.end(), Recorded.Bytes.begin(), Recorded.Bytes.end());
-    const std::string Place = ReportPlace(I, Recorded.Microseconds);
+    const std::string Place = ReportPlace(Scheduled.Report, Recorded.Microseconds);
     if (Planned.Bytes.empty()) {
       Planned.Collection = NotSent;
-      FNotes.push_back(Place + " is empty, without the report ID the descriptor's reports start with: not sent");
+      Device.Notes.push_back(Place + " is empty, without the report ID the descriptor's reports start with: not sent");
       FPlan.push_back(std::move(Planned));
       continue;
     }
     const uint8_t Id = Planned.Bytes[0];
     if (UsesReportIds) {
-      const auto Found = Decoded.ReportCollections.find(Id);
-      Planned.Collection = Found == Decoded.ReportCollections.end() || Found->second >= FDevices.size() ? NotSent : Found->second;
+      const std::map<uint8_t, std::size_t>& Collections = Decoded[Scheduled.Device].ReportCollections;
+      const auto Found = Collections.find(Id);
+      Planned.Collection = Found == Collections.end() || Found->second >= Device.Interfaces.size() ? NotSent : Found->second;
     }
     if (Planned.Collection != NotSent)
-      Planned.DeliveredLength = sim::Bus::Instance().InputReportByteLength(FDevices[Planned.Collection]);
+      Planned.DeliveredLength = sim::Bus::Instance().InputReportByteLength(Device.Interfaces[Planned.Collection]);
+    std::set<int>& ToldIds = Told[Scheduled.Device];
     if (Planned.Collection == NotSent || Planned.DeliveredLength == 0) {
-      if (Told.insert(Id).second)
-        FNotes.push_back(Place + " has report ID " + std::to_string(Id) + ", for which the descriptor declares no input report: " +
-                         "reports with this ID are not sent");
+      if (ToldIds.insert(Id).second)
+        Device.Notes.push_back(Place + " has report ID " + std::to_string(Id) +
+                               ", for which the descriptor declares no input report: " + "reports with this ID are not sent");
       Planned.Collection = NotSent;
-    } else if (Planned.Bytes.size() != Planned.DeliveredLength && Told.insert(Id).second) {
+    } else if (Planned.Bytes.size() != Planned.DeliveredLength && ToldIds.insert(Id).second) {
       const std::size_t Declared = Planned.DeliveredLength - IdBytes;
       const bool Short = Planned.Bytes.size() < Planned.DeliveredLength;
-      FNotes.push_back(Place + (UsesReportIds ? " with report ID " + std::to_string(Id) : std::string()) + " has " +
-                       Bytes(Recorded.Bytes.size()) + " where the descriptor's input report has " + std::to_string(Declared) +
-                       ": the simulated bus " + (Short ? "pads such reports with zeros to " : "cuts such reports to ") +
-                       Bytes(Declared) + ", as the system hands out whole reports");
+      Device.Notes.push_back(Place + (UsesReportIds ? " with report ID " + std::to_string(Id) : std::string()) + " has " +
+                             Bytes(Recorded.Bytes.size()) + " where the descriptor's input report has " +
+                             std::to_string(Declared) + ": the simulated bus " +
+                             (Short ? "pads such reports with zeros to " : "cuts such reports to ") + Bytes(Declared) +
+                             ", as the system hands out whole reports");
     }
-    if (Planned.Collection != NotSent) ++FToSend;
+    if (Planned.Collection != NotSent) {
+      ++Device.ToSend;
+      Awaited.insert(Device.Interfaces[Planned.Collection]);
+    }
     FPlan.push_back(std::move(Planned));
   }
+  FAwaited.assign(Awaited.begin(), Awaited.end());
 }
 
-std::vector<std::string> TSimulatedPlayer::Summary() const {
-  const bool UsesReportIds = DecodeReportDescriptor(FRecording.Descriptor).UsesReportIds;
+std::vector<std::string> TSimulatedPlayer::Summary(std::size_t Index) const {
+  const TDevice& Device = FDevices.at(Index);
   struct TCounts {
     std::size_t NotSent = 0, Cut = 0, Padded = 0, Length = 0;
   };
@@ -128,17 +150,19 @@ std::vector<std::string> TSimulatedPlayer::Summary() const {
   const std::size_t Played = std::min(FPlayed.load(), FPlan.size());
   for (std::size_t I = 0; I < Played; ++I) {
     const TPlannedReport& Planned = FPlan[I];
+    if (Planned.Device != Index) continue;
     TCounts& Counts = ById[Planned.Bytes.empty() ? -1 : Planned.Bytes[0]];
     if (Planned.Collection == NotSent) {
       ++Counts.NotSent;
     } else if (Planned.Bytes.size() != Planned.DeliveredLength) {
       ++(Planned.Bytes.size() > Planned.DeliveredLength ? Counts.Cut : Counts.Padded);
-      Counts.Length = Planned.DeliveredLength - (UsesReportIds ? 0 : 1);
+      Counts.Length = Planned.DeliveredLength - (Device.UsesReportIds ? 0 : 1);
     }
   }
   std::vector<std::string> Lines;
   for (const auto& [Id, Counts] : ById) {
-    const std::string Which = Id < 0 ? " empty" : UsesReportIds ? " with report ID " + std::to_string(Id) : std::string();
+    const std::string Which =
+        Id < 0 ? " empty" : Device.UsesReportIds ? " with report ID " + std::to_string(Id) : std::string();
     const auto Reports = [](std::size_t N) { return std::to_string(N) + (N == 1 ? " report" : " reports"); };
     if (Counts.NotSent) Lines.push_back(Reports(Counts.NotSent) + Which + " not sent");
     if (Counts.Cut) Lines.push_back(Reports(Counts.Cut) + Which + " cut to " + Bytes(Counts.Length));
@@ -147,37 +171,59 @@ std::vector<std::string> TSimulatedPlayer::Summary() const {
   return Lines;
 }
 
-// Once one collection is read, the others get a moment to start their reads too, so that a first
-// report due at once reaches the collection it goes to.
-void TSimulatedPlayer::WaitForReaders(std::unique_lock<std::mutex>& Guard) {
+template <class TUntil>
+bool TSimulatedPlayer::WaitForReaders(std::unique_lock<std::mutex>& Guard, TUntil Until,
+                                      std::chrono::steady_clock::time_point& FirstRead) {
   sim::Bus& Bus = sim::Bus::Instance();
-  const auto AnyReading = [&] {
-    return std::any_of(FDevices.begin(), FDevices.end(), [&](uint32_t Device) { return Bus.PendingReads(Device) > 0; });
+  // Interfaces found reading are not asked again.
+  std::vector<uint32_t> Unread = FAwaited;
+  const auto Look = [&] {
+    std::erase_if(Unread, [&Bus](uint32_t Interface) {
+      try {
+        return Bus.PendingReads(Interface) > 0;
+      } catch (const std::out_of_range&) {
+        return true;  // gone from the bus: nobody to wait for
+      }
+    });
   };
-  const auto AllReading = [&] {
-    return std::all_of(FDevices.begin(), FDevices.end(), [&](uint32_t Device) { return Bus.PendingReads(Device) > 0; });
-  };
-  while (!FStop && !AnyReading()) FWake.wait_for(Guard, std::chrono::milliseconds(1));
-  const auto Until = std::chrono::steady_clock::now() + ReadersGrace;
-  while (!FStop && !AllReading() && std::chrono::steady_clock::now() < Until)
+  Look();
+  while (!FStop && Unread.size() == FAwaited.size()) {
     FWake.wait_for(Guard, std::chrono::milliseconds(1));
+    Look();
+  }
+  FirstRead = std::chrono::steady_clock::now();
+  const auto End = Until(FirstRead);
+  while (!FStop && !Unread.empty() && std::chrono::steady_clock::now() < End) {
+    FWake.wait_for(Guard, std::chrono::milliseconds(1));
+    Look();
+  }
+  return !FStop;
 }
 
 void TSimulatedPlayer::Play() {
   sim::Bus& Bus = sim::Bus::Instance();
-  {
+  std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+  if (!FAwaited.empty()) {
     std::unique_lock Guard(FLock);
-    WaitForReaders(Guard);
-    if (FStop) return;
+    const auto Sent = std::find_if(FPlan.begin(), FPlan.end(), [](const TPlannedReport& P) { return P.Collection != NotSent; });
+    const uint64_t FirstAt = Sent->At;
+    std::chrono::steady_clock::time_point FirstRead;
+    const bool Waited = WaitForReaders(
+        Guard,
+        [&](std::chrono::steady_clock::time_point First) {
+          return FExactTiming ? std::min(First + ReadersGrace, ReplayDeadline(First, FirstAt)) : First + ReadersGrace;
+        },
+        FirstRead);
+    if (!Waited) return;
+    Start = FExactTiming ? FirstRead : std::chrono::steady_clock::now();
   }
-  const auto Start = std::chrono::steady_clock::now();
   for (const TPlannedReport& Planned : FPlan) {
     if (Planned.Collection != NotSent) {
       std::unique_lock Guard(FLock);
       // Absolute deadlines: a late report does not delay the ones after it.
       if (FWake.wait_until(Guard, ReplayDeadline(Start, Planned.At), [this] { return FStop; })) return;
       Guard.unlock();
-      Bus.SendInput(FDevices[Planned.Collection], Planned.Bytes);
+      Bus.SendInput(FDevices[Planned.Device].Interfaces[Planned.Collection], Planned.Bytes);
     }
     ++FPlayed;
   }

@@ -38,13 +38,6 @@ std::unique_ptr<uhid::Device> MakeDevice(const TRecording& Recording) {
   }
 }
 
-// A report to send: which device, which of its reports, when.
-struct TScheduled {
-  uint64_t At = 0;
-  std::size_t Device = 0;
-  std::size_t Report = 0;
-};
-
 }  // namespace
 
 int RunUhidReplay(const TCliCommand& Command, std::FILE* Notes) {
@@ -52,22 +45,17 @@ int RunUhidReplay(const TCliCommand& Command, std::FILE* Notes) {
   for (const std::string& Notice : ToPlay.Notices) std::fprintf(Notes, "marvik-hid-tester: %s\n", TerminalText(Notice).c_str());
   const bool Several = ToPlay.Devices.size() > 1;
   std::vector<std::unique_ptr<uhid::Device>> Devices;
-  std::vector<TScheduled> Schedule;
-  bool Shortened = false;
   for (std::size_t D = 0; D < ToPlay.Devices.size(); ++D) {
     const TRecording& Recording = ToPlay.Devices[D];
     Devices.push_back(MakeDevice(Recording));
     std::fprintf(Notes, "marvik-hid-tester: %s%s is %s; replaying %zu reports (Ctrl-C ends)\n",
                  Several ? ("D: " + std::to_string(Recording.Number) + ": ").c_str() : "", TerminalText(Recording.Name).c_str(),
                  Devices.back()->HidrawNode().c_str(), Recording.Reports.size());
-    const TReplaySchedule Times = ReplaySchedule(Recording.Reports, Command.ExactTiming);
-    Shortened = Shortened || Times.PausesShortened;
-    for (std::size_t R = 0; R < Times.Microseconds.size(); ++R) Schedule.push_back({Times.Microseconds[R], D, R});
   }
-  if (Shortened) std::fprintf(Notes, "marvik-hid-tester: %s\n", ShortenedPausesNote);
+  // One timeline for every device.
+  const TRecordingSchedule Schedule = RecordingSchedule(ToPlay.Devices, Command.ExactTiming);
+  if (Schedule.PausesShortened) std::fprintf(Notes, "marvik-hid-tester: %s\n", ShortenedPausesNote);
   std::fflush(Notes);
-  // Each device's own order is kept for reports due at the same time.
-  std::stable_sort(Schedule.begin(), Schedule.end(), [](const TScheduled& A, const TScheduled& B) { return A.At < B.At; });
 
   // Ctrl-C wakes the player through the condition variable.
   TConsoleInterrupt Interrupt;
@@ -87,8 +75,8 @@ int RunUhidReplay(const TCliCommand& Command, std::FILE* Notes) {
   };
   std::size_t Refused = 0;
   bool Completed = true;
-  for (const TScheduled& Due : Schedule) {
-    if (!WaitUntil(ReplayDeadline(Start, Due.At))) {
+  for (const TScheduledReport& Due : Schedule.Reports) {
+    if (!WaitUntil(ReplayDeadline(Start, Due.Microseconds))) {
       Completed = false;
       break;
     }

@@ -180,6 +180,38 @@ TEST(Program, ConsoleSimulateSecondsPrintsTheSessionAndExits0) {
   EXPECT_NE(Run.Out.find("Buffer: Hello from the simulated bus #"), std::string::npos);
 }
 
+// Every report the read thread hands over becomes the console's lines, also one whose caption is
+// the same as the last one's (a mouse's reports start with a zero byte: the label shows nothing).
+TEST(Program, ConsoleShowsEveryReportOfARecordingIncludingRepeatedCaptions) {
+  const std::string File = testing::TempDir() + "marvik-e2e-mouse.rec";
+  if (std::FILE* Rec = std::fopen(File.c_str(), "w")) {
+    std::fputs("N: Recorded Mouse\n"
+               "I: 3 1209 0003\n"
+               "R: 50 05 01 09 02 a1 01 09 01 a1 00 05 09 19 01 29 03 15 00 25 01 95 03 75 01 81 02 95 01 75 05 81 01 "
+               "05 01 09 30 09 31 15 81 25 7f 75 08 95 02 81 06 c0 c0\n"
+               "E: 0.500000 3 00 05 fe\n"
+               "E: 0.508000 3 00 0c fb\n"
+               "E: 0.700000 3 01 00 00\n"
+               "E: 0.820000 3 00 00 00\n",
+               Rec);
+    std::fclose(Rec);
+  }
+  const TProgramRun Run = RunProgram("--console --simulate --replay " + File + " --device 1209:0003 --seconds 2");
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+  // Each report as the label shows it, then its bytes.
+  std::vector<std::string> Bytes;
+  int Captions = 0;
+  for (const std::string& Line : LinesOf(Run.Out)) {
+    if (Line.rfind("Buffer (hex): ", 0) == 0)
+      Bytes.push_back(Line.substr(14));
+    else if (Line.rfind("Buffer: ", 0) == 0)
+      ++Captions;
+  }
+  EXPECT_EQ(Captions, 4) << Run.Out;
+  EXPECT_EQ(Bytes, (std::vector<std::string>{"00 05 fe", "00 0c fb", "01 00 00", "00 00 00"}))
+      << Run.Out;
+}
+
 TEST(Program, ConsoleWithoutSimulateRunsOnAMachineWithoutDevices) {
   const TProgramRun Run = RunProgram("--console --seconds 0");
   EXPECT_EQ(Run.ExitCode, 0) << Run.Err;

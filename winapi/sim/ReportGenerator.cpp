@@ -1,6 +1,7 @@
 // winapi/sim/ReportGenerator.cpp - a thread that feeds one simulated device with input reports.
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "winapi/sim/SimBus.h"
@@ -37,6 +38,15 @@ std::vector<uint8_t> MakeReport(const GeneratorOptions& options, size_t length, 
   const std::string text = options.Text + " #" + std::to_string(sequence);
   std::copy_n(text.begin(), std::min(text.size(), report.size() - 1), report.begin() + 1);
   return report;
+}
+
+// A device that is gone has no reader to wait for.
+bool ReaderWaiting(DeviceId device) {
+  try {
+    return Bus::Instance().PendingReads(device) > 0;
+  } catch (const std::out_of_range&) {
+    return true;
+  }
 }
 
 }  // namespace
@@ -79,6 +89,10 @@ void ReportGenerator::Run(GeneratorOptions options, size_t length) {
   const auto interval = paced ? std::chrono::duration_cast<Clock::duration>(
                                     std::chrono::duration<double>(1.0 / options.RatePerSecond))
                               : Clock::duration::zero();
+  if (options.FirstWaitsForReader) {
+    std::unique_lock lock(mutex_);
+    while (!stop_ && !ReaderWaiting(options.Device)) wake_.wait_for(lock, std::chrono::milliseconds(1));
+  }
   auto deadline = Clock::now();
   for (uint64_t sequence = 0; options.Count == 0 || sequence < options.Count; ++sequence) {
     {

@@ -276,6 +276,9 @@ struct GeneratorOptions {
   uint64_t Count = 0;          // stop after this many; 0: until Stop()
   enum class PayloadKind { Sequence, Text } Payload = PayloadKind::Sequence;
   std::string Text = "Simulated report";
+  // The first report waits until a read is pending on the device (a reader that opens its handle
+  // late would miss it), and the pace counts from then.
+  bool FirstWaitsForReader = false;
 };
 
 // A decoded sequence payload.
