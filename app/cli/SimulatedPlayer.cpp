@@ -171,14 +171,13 @@ std::vector<std::string> TSimulatedPlayer::Summary(std::size_t Index) const {
   return Lines;
 }
 
-template <class TUntil>
-bool TSimulatedPlayer::WaitForReaders(std::unique_lock<std::mutex>& Guard, TUntil Until,
-                                      std::chrono::steady_clock::time_point& FirstRead) {
+bool TSimulatedPlayer::WaitForReaders(std::unique_lock<std::mutex>& Guard, std::chrono::steady_clock::time_point& FirstRead) {
+  using Clock = std::chrono::steady_clock;
   sim::Bus& Bus = sim::Bus::Instance();
   // Interfaces found reading are not asked again.
   std::vector<uint32_t> Unread = FAwaited;
   const auto Look = [&] {
-    std::erase_if(Unread, [&Bus](uint32_t Interface) {
+    return std::erase_if(Unread, [&Bus](uint32_t Interface) {
       try {
         return Bus.PendingReads(Interface) > 0;
       } catch (const std::out_of_range&) {
@@ -186,16 +185,18 @@ bool TSimulatedPlayer::WaitForReaders(std::unique_lock<std::mutex>& Guard, TUnti
       }
     });
   };
-  Look();
-  while (!FStop && Unread.size() == FAwaited.size()) {
+  while (!FStop && Look() == 0) FWake.wait_for(Guard, std::chrono::milliseconds(1));
+  FirstRead = Clock::now();
+  // A program that reads many devices starts reading them one after the other: the wait goes on
+  // while more start, and ends once none has for ReadersGrace.
+  const auto FirstSent = std::find_if(FPlan.begin(), FPlan.end(), [](const TPlannedReport& P) { return P.Collection != NotSent; });
+  const Clock::time_point Latest = FExactTiming ? ReplayDeadline(FirstRead, FirstSent->At) : Clock::time_point::max();
+  Clock::time_point Quiet = FirstRead + ReadersGrace;
+  while (!FStop && !Unread.empty()) {
+    const Clock::time_point Now = Clock::now();
+    if (Now >= Quiet || Now >= Latest) break;
     FWake.wait_for(Guard, std::chrono::milliseconds(1));
-    Look();
-  }
-  FirstRead = std::chrono::steady_clock::now();
-  const auto End = Until(FirstRead);
-  while (!FStop && !Unread.empty() && std::chrono::steady_clock::now() < End) {
-    FWake.wait_for(Guard, std::chrono::milliseconds(1));
-    Look();
+    if (Look() > 0) Quiet = Clock::now() + ReadersGrace;
   }
   return !FStop;
 }
@@ -205,16 +206,8 @@ void TSimulatedPlayer::Play() {
   std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
   if (!FAwaited.empty()) {
     std::unique_lock Guard(FLock);
-    const auto Sent = std::find_if(FPlan.begin(), FPlan.end(), [](const TPlannedReport& P) { return P.Collection != NotSent; });
-    const uint64_t FirstAt = Sent->At;
     std::chrono::steady_clock::time_point FirstRead;
-    const bool Waited = WaitForReaders(
-        Guard,
-        [&](std::chrono::steady_clock::time_point First) {
-          return FExactTiming ? std::min(First + ReadersGrace, ReplayDeadline(First, FirstAt)) : First + ReadersGrace;
-        },
-        FirstRead);
-    if (!Waited) return;
+    if (!WaitForReaders(Guard, FirstRead)) return;
     Start = FExactTiming ? FirstRead : std::chrono::steady_clock::now();
   }
   for (const TPlannedReport& Planned : FPlan) {

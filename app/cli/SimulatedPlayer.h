@@ -9,11 +9,12 @@
 // are recorded without the ID byte; the bus takes them with the 0 byte first.
 //
 // The clock starts when a program first reads one of the interfaces that get reports (a report sent
-// before that would reach nobody). The other such interfaces get a moment (ReadersGrace) to be read
-// too, so that a first report due at once reaches its reader; the wait comes before the timeline: by
-// default the first report goes when it ends, and with exact timing, where the times count from the
-// first read, it ends by the first report's time at the latest. Interfaces that get no reports (no
-// input report, or none recorded) are not waited for.
+// before that would reach nobody). The others are waited for too, so that a first report due at once
+// reaches its reader, until each is read or none has started reading for ReadersGrace (a program
+// reads some devices of a recording, or some collections, and not the others). The wait comes
+// before the timeline: by default the first report goes when it ends; with exact timing, where the
+// times count from the first read, it ends by the first report's time at the latest. Interfaces that
+// get no reports (no input report, or none recorded) are not waited for.
 //
 // What cannot go as recorded is said in Notes before the replay starts, once per device and report
 // ID: a report whose ID no collection declares is not sent; one whose length differs from its
@@ -35,7 +36,7 @@
 
 class TSimulatedPlayer {
 public:
-  // How long the player waits for the readers of the other interfaces once one reads.
+  // How long the player waits for another interface to start reading, once one has.
   static constexpr std::chrono::milliseconds ReadersGrace{500};
 
   // Throws Exception when the bus refuses a device (a descriptor it cannot parse).
@@ -82,9 +83,8 @@ private:
   void PlugDevice(TDevice& Device);
   void Plan(bool ExactTiming);
   void Play();
-  // Waits for the first reader, then for the others until Until(first read); false when stopped.
-  template <class TUntil>
-  bool WaitForReaders(std::unique_lock<std::mutex>& Guard, TUntil Until, std::chrono::steady_clock::time_point& FirstRead);
+  // Waits for the first reader, then for the others; false when stopped.
+  bool WaitForReaders(std::unique_lock<std::mutex>& Guard, std::chrono::steady_clock::time_point& FirstRead);
   void Unplug();
 
   std::vector<TDevice> FDevices;
