@@ -31,7 +31,8 @@ TReplaySchedule ReplaySchedule(const std::vector<TRecordedReport>& Reports, bool
   TReplaySchedule Result;
   Result.Microseconds.reserve(Reports.size());
   Result.PausesShortened = Schedule(
-      Reports.size(), [&Reports](std::size_t I) { return Reports[I].Microseconds; }, ExactTiming, Result.Microseconds);
+      Reports.size(), [&Reports](std::size_t I) { return Reports[I].Microseconds; }, ExactTiming,
+      Result.Microseconds);
   return Result;
 }
 
@@ -47,9 +48,11 @@ TRecordingSchedule RecordingSchedule(const std::vector<TRecording>& Devices, boo
   };
   // Each device's reports stay in their order: their times never go back, and equal ones keep their
   // indices.
-  std::stable_sort(Result.Reports.begin(), Result.Reports.end(), [&](const TScheduledReport& A, const TScheduledReport& B) {
-    return std::make_tuple(RecordedAt(A), A.Device) < std::make_tuple(RecordedAt(B), B.Device);
-  });
+  std::stable_sort(Result.Reports.begin(), Result.Reports.end(),
+                   [&](const TScheduledReport& A, const TScheduledReport& B) {
+                     return std::make_tuple(RecordedAt(A), A.Device) <
+                            std::make_tuple(RecordedAt(B), B.Device);
+                   });
   std::vector<uint64_t> Times;
   Times.reserve(Total);
   Result.PausesShortened = Schedule(
@@ -58,9 +61,11 @@ TRecordingSchedule RecordingSchedule(const std::vector<TRecording>& Devices, boo
   return Result;
 }
 
-std::chrono::steady_clock::time_point ReplayDeadline(std::chrono::steady_clock::time_point Start, uint64_t Microseconds) {
+std::chrono::steady_clock::time_point ReplayDeadline(std::chrono::steady_clock::time_point Start,
+                                                     uint64_t Microseconds) {
   using Clock = std::chrono::steady_clock;
-  const auto Room = std::chrono::duration_cast<std::chrono::microseconds>(Clock::time_point::max() - Start).count();
+  const auto Room =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::time_point::max() - Start).count();
   if (Room <= 0 || Microseconds >= static_cast<uint64_t>(Room)) return Clock::time_point::max();
   return Start + std::chrono::microseconds(static_cast<int64_t>(Microseconds));
 }

@@ -42,7 +42,8 @@ TRecordingSchedule RecordingSchedule(const std::vector<TRecording>& Devices, boo
 
 // Start + Microseconds, the latest time point the clock has when the sum does not fit: a report
 // timed beyond any reach is waited for until the replay ends, never sent at once.
-std::chrono::steady_clock::time_point ReplayDeadline(std::chrono::steady_clock::time_point Start, uint64_t Microseconds);
+std::chrono::steady_clock::time_point ReplayDeadline(std::chrono::steady_clock::time_point Start,
+                                                     uint64_t Microseconds);
 
 // The note for a replay whose pauses were shortened.
 inline constexpr const char* ShortenedPausesNote =

@@ -29,7 +29,8 @@ std::string Bytes(std::size_t Count) { return std::to_string(Count) + (Count == 
 
 }  // namespace
 
-TSimulatedPlayer::TSimulatedPlayer(std::vector<TRecording> Recordings, bool ExactTiming) : FExactTiming(ExactTiming) {
+TSimulatedPlayer::TSimulatedPlayer(std::vector<TRecording> Recordings, bool ExactTiming)
+    : FExactTiming(ExactTiming) {
   FDevices.resize(Recordings.size());
   for (std::size_t D = 0; D < Recordings.size(); ++D) FDevices[D].Recording = std::move(Recordings[D]);
   try {
@@ -85,7 +86,8 @@ void TSimulatedPlayer::Plan(bool ExactTiming) {
   for (std::size_t D = 0; D < FDevices.size(); ++D) {
     Decoded.push_back(DecodeReportDescriptor(FDevices[D].Recording.Descriptor));
     FDevices[D].UsesReportIds = Decoded.back().UsesReportIds;
-    for (const TRecordedReport& Report : FDevices[D].Recording.Reports) Times[D].Reports.push_back({Report.Microseconds, {}});
+    for (const TRecordedReport& Report : FDevices[D].Recording.Reports)
+      Times[D].Reports.push_back({Report.Microseconds, {}});
   }
   const TRecordingSchedule Schedule = RecordingSchedule(Times, ExactTiming);
   if (Schedule.PausesShortened) FNotes.push_back(ShortenedPausesNote);
@@ -105,7 +107,8 @@ void TSimulatedPlayer::Plan(bool ExactTiming) {
     const std::string Place = ReportPlace(Scheduled.Report, Recorded.Microseconds);
     if (Planned.Bytes.empty()) {
       Planned.Collection = NotSent;
-      Device.Notes.push_back(Place + " is empty, without the report ID the descriptor's reports start with: not sent");
+      Device.Notes.push_back(
+          Place + " is empty, without the report ID the descriptor's reports start with: not sent");
       FPlan.push_back(std::move(Planned));
       continue;
     }
@@ -113,24 +116,28 @@ void TSimulatedPlayer::Plan(bool ExactTiming) {
     if (UsesReportIds) {
       const std::map<uint8_t, std::size_t>& Collections = Decoded[Scheduled.Device].ReportCollections;
       const auto Found = Collections.find(Id);
-      Planned.Collection = Found == Collections.end() || Found->second >= Device.Interfaces.size() ? NotSent : Found->second;
+      Planned.Collection =
+          Found == Collections.end() || Found->second >= Device.Interfaces.size() ? NotSent : Found->second;
     }
     if (Planned.Collection != NotSent)
-      Planned.DeliveredLength = sim::Bus::Instance().InputReportByteLength(Device.Interfaces[Planned.Collection]);
+      Planned.DeliveredLength =
+          sim::Bus::Instance().InputReportByteLength(Device.Interfaces[Planned.Collection]);
     std::set<int>& ToldIds = Told[Scheduled.Device];
     if (Planned.Collection == NotSent || Planned.DeliveredLength == 0) {
       if (ToldIds.insert(Id).second)
-        Device.Notes.push_back(Place + " has report ID " + std::to_string(Id) +
-                               ", for which the descriptor declares no input report: " + "reports with this ID are not sent");
+        Device.Notes.push_back(
+            Place + " has report ID " + std::to_string(Id) +
+            ", for which the descriptor declares no input report: " + "reports with this ID are not sent");
       Planned.Collection = NotSent;
     } else if (Planned.Bytes.size() != Planned.DeliveredLength && ToldIds.insert(Id).second) {
       const std::size_t Declared = Planned.DeliveredLength - IdBytes;
       const bool Short = Planned.Bytes.size() < Planned.DeliveredLength;
-      Device.Notes.push_back(Place + (UsesReportIds ? " with report ID " + std::to_string(Id) : std::string()) + " has " +
-                             Bytes(Recorded.Bytes.size()) + " where the descriptor's input report has " +
-                             std::to_string(Declared) + ": the simulated bus " +
-                             (Short ? "pads such reports with zeros to " : "cuts such reports to ") + Bytes(Declared) +
-                             ", as the system hands out whole reports");
+      Device.Notes.push_back(
+          Place + (UsesReportIds ? " with report ID " + std::to_string(Id) : std::string()) + " has " +
+          Bytes(Recorded.Bytes.size()) + " where the descriptor's input report has " +
+          std::to_string(Declared) + ": the simulated bus " +
+          (Short ? "pads such reports with zeros to " : "cuts such reports to ") + Bytes(Declared) +
+          ", as the system hands out whole reports");
     }
     if (Planned.Collection != NotSent) {
       ++Device.ToSend;
@@ -161,17 +168,20 @@ std::vector<std::string> TSimulatedPlayer::Summary(std::size_t Index) const {
   }
   std::vector<std::string> Lines;
   for (const auto& [Id, Counts] : ById) {
-    const std::string Which =
-        Id < 0 ? " empty" : Device.UsesReportIds ? " with report ID " + std::to_string(Id) : std::string();
+    const std::string Which = Id < 0                 ? " empty"
+                              : Device.UsesReportIds ? " with report ID " + std::to_string(Id)
+                                                     : std::string();
     const auto Reports = [](std::size_t N) { return std::to_string(N) + (N == 1 ? " report" : " reports"); };
     if (Counts.NotSent) Lines.push_back(Reports(Counts.NotSent) + Which + " not sent");
     if (Counts.Cut) Lines.push_back(Reports(Counts.Cut) + Which + " cut to " + Bytes(Counts.Length));
-    if (Counts.Padded) Lines.push_back(Reports(Counts.Padded) + Which + " padded with zeros to " + Bytes(Counts.Length));
+    if (Counts.Padded)
+      Lines.push_back(Reports(Counts.Padded) + Which + " padded with zeros to " + Bytes(Counts.Length));
   }
   return Lines;
 }
 
-bool TSimulatedPlayer::WaitForReaders(std::unique_lock<std::mutex>& Guard, std::chrono::steady_clock::time_point& FirstRead) {
+bool TSimulatedPlayer::WaitForReaders(std::unique_lock<std::mutex>& Guard,
+                                      std::chrono::steady_clock::time_point& FirstRead) {
   using Clock = std::chrono::steady_clock;
   sim::Bus& Bus = sim::Bus::Instance();
   // Interfaces found reading are not asked again.
@@ -189,8 +199,10 @@ bool TSimulatedPlayer::WaitForReaders(std::unique_lock<std::mutex>& Guard, std::
   FirstRead = Clock::now();
   // A program that reads many devices starts reading them one after the other: the wait goes on
   // while more start, and ends once none has for ReadersGrace.
-  const auto FirstSent = std::find_if(FPlan.begin(), FPlan.end(), [](const TPlannedReport& P) { return P.Collection != NotSent; });
-  const Clock::time_point Latest = FExactTiming ? ReplayDeadline(FirstRead, FirstSent->At) : Clock::time_point::max();
+  const auto FirstSent = std::find_if(FPlan.begin(), FPlan.end(),
+                                      [](const TPlannedReport& P) { return P.Collection != NotSent; });
+  const Clock::time_point Latest =
+      FExactTiming ? ReplayDeadline(FirstRead, FirstSent->At) : Clock::time_point::max();
   Clock::time_point Quiet = FirstRead + ReadersGrace;
   while (!FStop && !Unread.empty()) {
     const Clock::time_point Now = Clock::now();

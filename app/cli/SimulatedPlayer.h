@@ -47,14 +47,20 @@ public:
 
   [[nodiscard]] std::size_t DeviceCount() const noexcept { return FDevices.size(); }
   // The device path of the device's first top-level collection's interface.
-  [[nodiscard]] const std::u16string& Path(std::size_t Device) const { return FDevices.at(Device).Paths.front(); }
-  [[nodiscard]] const TRecording& Recording(std::size_t Device) const { return FDevices.at(Device).Recording; }
+  [[nodiscard]] const std::u16string& Path(std::size_t Device) const {
+    return FDevices.at(Device).Paths.front();
+  }
+  [[nodiscard]] const TRecording& Recording(std::size_t Device) const {
+    return FDevices.at(Device).Recording;
+  }
   // How many of the device's reports it sends: those whose ID a collection declares.
   [[nodiscard]] std::size_t ReportsToSend(std::size_t Device) const { return FDevices.at(Device).ToSend; }
   // True once every report was sent.
   [[nodiscard]] bool Finished() const noexcept { return FFinished; }
   // Said before the replay: the device's reports that are not sent or not sent as recorded.
-  [[nodiscard]] const std::vector<std::string>& Notes(std::size_t Device) const { return FDevices.at(Device).Notes; }
+  [[nodiscard]] const std::vector<std::string>& Notes(std::size_t Device) const {
+    return FDevices.at(Device).Notes;
+  }
   // Said before the replay, of the whole recording: shortened pauses.
   [[nodiscard]] const std::vector<std::string>& Notes() const noexcept { return FNotes; }
   // Said at the end: how many of the device's reports played so far were not sent, cut or padded.
@@ -94,7 +100,7 @@ private:
   bool FExactTiming = false;
   std::mutex FLock;
   std::condition_variable FWake;
-  bool FStop = false;  // guarded by FLock
+  bool FStop = false;                   // guarded by FLock
   std::atomic<std::size_t> FPlayed{0};  // reports of FPlan behind the player
   std::atomic<bool> FFinished{false};
   std::thread FThread;

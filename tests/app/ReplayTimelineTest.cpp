@@ -19,7 +19,9 @@
 
 namespace {
 
-void WriteFile(const std::string& Path, const std::string& Text) { std::ofstream(Path, std::ios::binary) << Text; }
+void WriteFile(const std::string& Path, const std::string& Text) {
+  std::ofstream(Path, std::ios::binary) << Text;
+}
 
 std::string TempPath(const char* Name) { return testing::TempDir() + "replay-" + Name; }
 
@@ -126,8 +128,8 @@ TEST_F(ReplayTimeline, ACollectionWithoutInputReportsDelaysNothing) {
             "R: 45 06 00 ff 09 01 a1 01 85 01 15 00 26 ff 00 75 08 95 04 09 02 81 02 c0 "
             "06 00 ff 09 03 a1 01 85 02 15 00 25 01 75 08 95 01 09 04 91 02 c0\n"
             "E: 0.100000 5 01 0a 0b 0c 0d\n");
-  const TCliRun Read =
-      RunCli({"read", "--simulate", "--replay", File, "--exact-timing", "1209:0006", "--count", "1", "--seconds", "5"});
+  const TCliRun Read = RunCli({"read", "--simulate", "--replay", File, "--exact-timing", "1209:0006",
+                               "--count", "1", "--seconds", "5"});
   ASSERT_EQ(Read.ExitCode, 0) << Read.Notes;
   const std::vector<TLine> Played = Lines(Read.Out);
   ASSERT_EQ(Played.size(), 1u) << Read.Out;
@@ -153,8 +155,8 @@ TEST_F(ReplayTimeline, ManyDevicesPlayFromOneThread) {
     Devices[D].Name = "Board " + std::to_string(D);
     Devices[D].VendorID = 0x1209;
     Devices[D].ProductID = static_cast<uint16_t>(0x0100 + D);
-    Devices[D].Descriptor = {0x06, 0x00, 0xff, 0x09, 0x01, 0xa1, 0x01, 0x15, 0x00, 0x26, 0xff, 0x00,
-                             0x75, 0x08, 0x95, 0x04, 0x09, 0x02, 0x81, 0x02, 0xc0};
+    Devices[D].Descriptor = {0x06, 0x00, 0xff, 0x09, 0x01, 0xa1, 0x01, 0x15, 0x00, 0x26, 0xff,
+                             0x00, 0x75, 0x08, 0x95, 0x04, 0x09, 0x02, 0x81, 0x02, 0xc0};
     Devices[D].Number = static_cast<int>(D);
     Devices[D].Reports = {{60'000'000, {1, 2, 3, 4}}};
   }
