@@ -34,8 +34,8 @@ int RunDescriptor(TCliSession& Session, const TCliCommand& Command, std::FILE* O
     std::string Json = "{\"vendor_id\": " + std::to_string(Attributes.VendorID) +
                        ", \"product_id\": " + std::to_string(Attributes.ProductID) +
                        ", \"product_string\": " + JsonString(Utf16ToUtf8(Device.ProductName())) +
-                       ", \"rebuilt\": " + (Origin.Rebuilt ? "true" : "false") +
-                       ", \"unavailable\": " + (Origin.Descriptor.empty() ? JsonString(Origin.Error) : "null") +
+                       ", \"rebuilt\": " + (Origin.Rebuilt ? "true" : "false") + ", \"unavailable\": " +
+                       (Origin.Descriptor.empty() ? JsonString(Origin.Error) : "null") +
                        ", \"open_error\": null, ";
     Json += DescriptorJsonMembers(Origin.Descriptor, {ReadDeviceCaps(Device)}, {}) + "}\n";
     std::fputs(Json.c_str(), Out);
@@ -98,18 +98,20 @@ int DescribeUnopened(const TDeviceEntry& Entry, const TCliCommand& Command, std:
   }
   const TDescriptorCaps Caps = DescriptorCaps(Origin.Descriptor);
   if (Command.Json) {
-    const std::string Json = "{\"vendor_id\": " + std::to_string(Entry.VendorID) +
-                             ", \"product_id\": " + std::to_string(Entry.ProductID) +
-                             ", \"product_string\": " + JsonString(Entry.Product) +
-                             ", \"rebuilt\": false, \"unavailable\": null, \"open_error\": " + JsonString(Entry.OpenError) +
-                             ", " + DescriptorJsonMembers(Origin.Descriptor, Caps.Collections, Caps.Error) + "}\n";
+    const std::string Json =
+        "{\"vendor_id\": " + std::to_string(Entry.VendorID) +
+        ", \"product_id\": " + std::to_string(Entry.ProductID) +
+        ", \"product_string\": " + JsonString(Entry.Product) +
+        ", \"rebuilt\": false, \"unavailable\": null, \"open_error\": " + JsonString(Entry.OpenError) + ", " +
+        DescriptorJsonMembers(Origin.Descriptor, Caps.Collections, Caps.Error) + "}\n";
     std::fputs(Json.c_str(), Out);
     return Caps.Error.empty() && DecodeReportDescriptor(Origin.Descriptor).Error.empty() ? 0 : 1;
   }
-  std::string Text = "Report descriptor of " + HexNumber(Entry.VendorID, 4) + ":" + HexNumber(Entry.ProductID, 4) +
+  std::string Text = "Report descriptor of " + HexNumber(Entry.VendorID, 4) + ":" +
+                     HexNumber(Entry.ProductID, 4) +
                      (Entry.Product.empty() ? "" : " " + TerminalText(Entry.Product)) + ", " +
-                     std::to_string(Origin.Descriptor.size()) + " bytes; the device cannot be opened: " +
-                     Entry.OpenError + "\n";
+                     std::to_string(Origin.Descriptor.size()) +
+                     " bytes; the device cannot be opened: " + Entry.OpenError + "\n";
   const bool Whole = DescribeBytes(Origin.Descriptor, Text);
   std::fputs(Text.c_str(), Out);
   return Whole ? 0 : 1;

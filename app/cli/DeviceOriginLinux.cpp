@@ -53,8 +53,8 @@ TDeviceOrigin OriginOf(const std::u16string& Path, const std::u16string& Locatio
     Origin.Error = "the device's hidraw node is not known";
     return Origin;
   }
-  const std::string Dir =
-      hidraw::Provider::Instance().CurrentRoots().Sys + "/class/hidraw/hidraw" + std::to_string(*Number) + "/device/";
+  const std::string Dir = hidraw::Provider::Instance().CurrentRoots().Sys + "/class/hidraw/hidraw" +
+                          std::to_string(*Number) + "/device/";
   bool Ok = false;
   const std::string Bytes = ReadWholeFile(Dir + "report_descriptor", Ok);
   if (!Ok || Bytes.empty()) {

@@ -22,8 +22,10 @@ const std::vector<uint8_t> kReversedUsageRange = {0x05, 0x01, 0x09, 0x02, 0xA1, 
                                                   0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x01, 0xC0};
 
 const std::string kFault = "a Minimum is above its Maximum, or on another page";
-const std::string kOpenError = "A device attached to the system is not functioning. (report descriptor refused at "
-                               "offset 0x0014: " + kFault + "; on Windows such a device does not start)";
+const std::string kOpenError =
+    "A device attached to the system is not functioning. (report descriptor refused at "
+    "offset 0x0014: " +
+    kFault + "; on Windows such a device does not start)";
 
 class CliRefusedDescriptor : public testing::Test {
 protected:
@@ -67,8 +69,8 @@ TEST_F(CliRefusedDescriptor, DescriptorDecodesTheBytesAndNamesTheFault) {
   Tree.Add(Broken);
   const TCliRun Text = RunCli({"descriptor", "1209:d00b"});
   EXPECT_EQ(Text.ExitCode, 1) << Text.Notes;
-  EXPECT_EQ(Text.Out.rfind("Report descriptor of 1209:d00b, 29 bytes; the device cannot be opened: " + kOpenError +
-                               "\n0000  05 01 ",
+  EXPECT_EQ(Text.Out.rfind("Report descriptor of 1209:d00b, 29 bytes; the device cannot be opened: " +
+                               kOpenError + "\n0000  05 01 ",
                            0),
             0u)
       << Text.Out;
@@ -80,7 +82,8 @@ TEST_F(CliRefusedDescriptor, DescriptorDecodesTheBytesAndNamesTheFault) {
 
   const TCliRun Raw = RunCli({"descriptor", "1209:d00b", "--raw"});
   EXPECT_EQ(Raw.ExitCode, 0) << Raw.Notes;
-  EXPECT_EQ(Raw.Out, "05 01 09 02 a1 01 05 09 19 03 29 01 15 00 25 01 95 03 75 01 81 02 95 01 75 05 81 01 c0\n");
+  EXPECT_EQ(Raw.Out,
+            "05 01 09 02 a1 01 05 09 19 03 29 01 15 00 25 01 95 03 75 01 81 02 95 01 75 05 81 01 c0\n");
 
   const TCliRun Json = RunCli({"descriptor", "1209:d00b", "--json"});
   EXPECT_EQ(Json.ExitCode, 1) << Json.Notes;
@@ -108,8 +111,9 @@ TEST_F(CliRefusedDescriptor, DescriptorReadsTheNodeOfTheInterfaceNotOfItsUsbAddr
   hidrawtest::FakeTree::Write(Usb / "devnum", "5\n");
   const TCliRun Raw = RunCli({"descriptor", "04d8:fe12", "--raw"});
   EXPECT_EQ(Raw.ExitCode, 0) << Raw.Notes;
-  EXPECT_EQ(Raw.Out,
-            "06 00 ff 09 01 a1 01 15 00 26 ff 00 75 08 09 02 95 40 81 02 09 03 95 08 91 02 09 04 95 08 b1 02 c0\n");
+  EXPECT_EQ(
+      Raw.Out,
+      "06 00 ff 09 01 a1 01 15 00 26 ff 00 75 08 09 02 95 40 81 02 09 03 95 08 91 02 09 04 95 08 b1 02 c0\n");
 }
 
 TEST_F(CliRefusedDescriptor, ListWatchSeesTheNodeArriveAndLeave) {

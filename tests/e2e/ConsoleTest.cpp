@@ -85,8 +85,9 @@ TEST_F(Console, ANodeWhoseDescriptorIsRefusedNamesTheFaultInItsCreateErrorBlock)
   hidrawtest::FakeHid Broken;
   Broken.HidId = "0003:00001209:0000D00B";
   Broken.Name = "Broken Mouse";
-  Broken.Descriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x05, 0x09, 0x19, 0x03, 0x29, 0x01, 0x15, 0x00, 0x25,
-                       0x01, 0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x01, 0xC0};
+  Broken.Descriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x05, 0x09, 0x19, 0x03,
+                       0x29, 0x01, 0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01,
+                       0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x01, 0xC0};
   Tree.Add(Broken);
   hidraw::Provider::Instance().SetRoots(Tree.Roots());
   std::FILE* Out = std::tmpfile();
@@ -104,10 +105,12 @@ TEST_F(Console, ANodeWhoseDescriptorIsRefusedNamesTheFaultInItsCreateErrorBlock)
   });
   ASSERT_GE(Lines.end() - Start, 13) << testing::PrintToString(Lines);
   EXPECT_EQ(Start[3], "E: HID DeviceCreateError; DeviceDescr    : Broken Mouse");
-  EXPECT_EQ(Start[12],
-            "E: GetLastError                          : A device attached to the system is not functioning. (report "
-            "descriptor refused at offset 0x0014: a Minimum is above its Maximum, or on another page; on Windows "
-            "such a device does not start)");
+  EXPECT_EQ(
+      Start[12],
+      "E: GetLastError                          : A device attached to the system is not functioning. "
+      "(report "
+      "descriptor refused at offset 0x0014: a Minimum is above its Maximum, or on another page; on Windows "
+      "such a device does not start)");
 }
 
 TEST_F(Console, RunsTheFourStepsAndPrintsTheLogAndEveryShownReport) {

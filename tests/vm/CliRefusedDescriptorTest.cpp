@@ -23,14 +23,17 @@ uhid::DeviceSpec BrokenMouse() {
   Spec.VendorID = 0x1209;
   Spec.ProductID = 0xD00B;
   Spec.Name = "Broken Mouse";
-  Spec.ReportDescriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x05, 0x09, 0x19, 0x03, 0x29, 0x01, 0x15, 0x00, 0x25,
-                           0x01, 0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x01, 0xC0};
+  Spec.ReportDescriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x05, 0x09, 0x19, 0x03,
+                           0x29, 0x01, 0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01,
+                           0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x01, 0xC0};
   return Spec;
 }
 
 const std::string kFault = "a Minimum is above its Maximum, or on another page";
-const std::string kOpenError = "A device attached to the system is not functioning. (report descriptor refused at "
-                               "offset 0x0014: " + kFault + "; on Windows such a device does not start)";
+const std::string kOpenError =
+    "A device attached to the system is not functioning. (report descriptor refused at "
+    "offset 0x0014: " +
+    kFault + "; on Windows such a device does not start)";
 
 // The tester's output, standard error included, printed into the test's log.
 std::string Shown(const std::string& Args, int& Code) {
@@ -53,11 +56,12 @@ TEST(CliRefusedDescriptor, ADeviceTheParserRefusesIsListedDescribedAndNamed) {
 
   const std::string Described = Shown("descriptor 1209:d00b", Code);
   EXPECT_EQ(Code, 1);
-  EXPECT_EQ(Described.rfind("Report descriptor of 1209:d00b, 29 bytes; the device cannot be opened: " + kOpenError +
-                                "\n0000  05 01 ",
+  EXPECT_EQ(Described.rfind("Report descriptor of 1209:d00b, 29 bytes; the device cannot be opened: " +
+                                kOpenError + "\n0000  05 01 ",
                             0),
             0u);
-  EXPECT_TRUE(Described.ends_with("\nError: the HidP services refuse it: " + kFault + " (at offset 0x0014)\n"));
+  EXPECT_TRUE(
+      Described.ends_with("\nError: the HidP services refuse it: " + kFault + " (at offset 0x0014)\n"));
 
   EXPECT_EQ(Shown("read 1209:d00b --count 1", Code),
             "marvik-hid-tester: the HID device 1209:d00b cannot be opened: " + kOpenError + "\n");
@@ -67,7 +71,8 @@ TEST(CliRefusedDescriptor, ADeviceTheParserRefusesIsListedDescribedAndNamed) {
   // and the parser's fault.
   const std::string Console = Shown("--console --seconds 0", Code);
   EXPECT_EQ(Code, 0);
-  EXPECT_NE(Console.find("E: HID DeviceCreateError; Message        : \\\\?\\hid#vid_1209&pid_d00b#"), std::string::npos);
+  EXPECT_NE(Console.find("E: HID DeviceCreateError; Message        : \\\\?\\hid#vid_1209&pid_d00b#"),
+            std::string::npos);
   EXPECT_NE(Console.find("E: HID DeviceCreateError; DeviceDescr    : Broken Mouse"), std::string::npos);
   EXPECT_NE(Console.find("E: GetLastError                          : " + kOpenError), std::string::npos);
 }

@@ -57,9 +57,10 @@ NodeInterface RefusedDeviceInterface(const HidDeviceFacts& facts, const hidparse
     return CollectionProperties(facts, identity, serial);
   };
   entry.Order = order;
-  entry.Problem = DeviceProblem{ERROR_GEN_FAILURE, std::string("report descriptor refused at offset ") + offset +
-                                                       ": " + hidparse::DescribeParseStatus(parsed.Status) +
-                                                       "; on Windows such a device does not start"};
+  entry.Problem =
+      DeviceProblem{ERROR_GEN_FAILURE, std::string("report descriptor refused at offset ") + offset + ": " +
+                                           hidparse::DescribeParseStatus(parsed.Status) +
+                                           "; on Windows such a device does not start"};
   return entry;
 }
 
@@ -223,11 +224,13 @@ void DeviceTree::Add(BusDriver& bus, std::vector<NodeInterface> added) {
     }
     ++node->PresentInterfaces;
     ++node->InterfacesEver;
-    MARVIK_TRACE(Pnp, "interface added: %s (node %u, %s)%s%s", trace::Narrow(entry.Collection->Path()).c_str(),
-                 static_cast<unsigned>(node->DevInst), trace::Narrow(node->InstanceId).c_str(),
-                 entry.Problem ? ", cannot start: " : "", entry.Problem ? entry.Problem->Cause.c_str() : "");
-    impl_->interfaces[paths[i]] = Interface{&bus,        std::move(entry.Collection), node, entry.DetailError,
-                                            entry.Order, impl_->added++,              std::move(entry.Problem)};
+    MARVIK_TRACE(Pnp, "interface added: %s (node %u, %s)%s%s",
+                 trace::Narrow(entry.Collection->Path()).c_str(), static_cast<unsigned>(node->DevInst),
+                 trace::Narrow(node->InstanceId).c_str(), entry.Problem ? ", cannot start: " : "",
+                 entry.Problem ? entry.Problem->Cause.c_str() : "");
+    Interface present{&bus, std::move(entry.Collection), node, entry.DetailError, entry.Order, impl_->added++};
+    present.Problem = std::move(entry.Problem);
+    impl_->interfaces[paths[i]] = std::move(present);
   }
 }
 

@@ -101,9 +101,10 @@ TEST(SplitIntoCollections, GivesEachTopLevelCollectionItsInterface) {
   EXPECT_EQ(refused.Interfaces[0].Order, 4u);
   ASSERT_TRUE(refused.Interfaces[0].Problem);
   EXPECT_EQ(refused.Interfaces[0].Problem->Error, DWORD{ERROR_GEN_FAILURE});
-  EXPECT_EQ(refused.Interfaces[0].Problem->Cause,
-            "report descriptor refused at offset 0x0002: an item runs past the end of the report descriptor; on "
-            "Windows such a device does not start");
+  EXPECT_EQ(
+      refused.Interfaces[0].Problem->Cause,
+      "report descriptor refused at offset 0x0002: an item runs past the end of the report descriptor; on "
+      "Windows such a device does not start");
   EXPECT_EQ(refused.LongestInputReport, 0u);
 }
 

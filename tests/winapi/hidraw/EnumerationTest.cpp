@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "hidparse/HidParse.h"
+#include "tests/winapi/hidraw/HidrawFixture.h"
 #include "winapi/devices/HidNames.h"
 #include "winapi/hidraw/SysfsScan.h"
 #include "winapi/kernel32/LastError.h"
-#include "tests/winapi/hidraw/HidrawFixture.h"
 
 namespace hidrawtest {
 namespace {
@@ -114,8 +114,9 @@ TEST_F(EnumerationTest, ANodeWhoseDescriptorTheParserRefusesIsADeviceThatCannotS
   FakeHid broken;
   broken.HidId = "0003:00001209:0000D00B";
   broken.Name = "Broken Mouse";
-  broken.Descriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x05, 0x09, 0x19, 0x03, 0x29, 0x01, 0x15, 0x00,
-                       0x25, 0x01, 0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x01, 0xC0};
+  broken.Descriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x05, 0x09, 0x19, 0x03,
+                       0x29, 0x01, 0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01,
+                       0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x01, 0xC0};
   FakeHid unbalanced;  // an End Collection without its Collection
   unbalanced.Number = 1;
   unbalanced.Descriptor = {0xC0};
@@ -131,8 +132,10 @@ TEST_F(EnumerationTest, ANodeWhoseDescriptorTheParserRefusesIsADeviceThatCannotS
   // The device's identity and name, without a usage: no collection was made of it.
   EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_HARDWAREID).texts,
             (std::vector<std::u16string>{u"HID\\VID_1209&PID_D00B&REV_0100", u"HID\\VID_1209&PID_D00B"}));
-  EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_COMPATIBLEIDS).texts, std::vector<std::u16string>{u"HID_DEVICE"});
-  EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_DEVICEDESC).texts, std::vector<std::u16string>{u"Broken Mouse"});
+  EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_COMPATIBLEIDS).texts,
+            std::vector<std::u16string>{u"HID_DEVICE"});
+  EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_DEVICEDESC).texts,
+            std::vector<std::u16string>{u"Broken Mouse"});
   SetupDiDestroyDeviceInfoList(set);
 
   struct Case {
@@ -140,10 +143,13 @@ TEST_F(EnumerationTest, ANodeWhoseDescriptorTheParserRefusesIsADeviceThatCannotS
     std::string cause;
   };
   const Case cases[] = {
-      {0, "report descriptor refused at offset 0x0014: a Minimum is above its Maximum, or on another page; on "
-          "Windows such a device does not start"},
-      {1, "report descriptor refused at offset 0x0000: Collection and End Collection items do not pair; on Windows "
-          "such a device does not start"},
+      {0,
+       "report descriptor refused at offset 0x0014: a Minimum is above its Maximum, or on another page; on "
+       "Windows such a device does not start"},
+      {1,
+       "report descriptor refused at offset 0x0000: Collection and End Collection items do not pair; on "
+       "Windows "
+       "such a device does not start"},
   };
   for (const Case& c : cases) {
     for (DWORD access : {DWORD{0}, DWORD{GENERIC_READ | GENERIC_WRITE}}) {
