@@ -24,15 +24,35 @@ namespace {
 // How long the loop waits for a synchronized call before it looks at the message queue again.
 constexpr int LoopSliceMs = 10;
 
-void DispatchMessages() {
-  MSG Msg;
-  while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&Msg);
-    DispatchMessageW(&Msg);
-  }
+bool SamePaths(const std::vector<TDeviceEntry>& A, const std::vector<TDeviceEntry>& B) {
+  return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                    [](const TDeviceEntry& X, const TDeviceEntry& Y) { return X.Path == Y.Path; });
 }
 
 }  // namespace
+
+// A device-change message posted to the controller's window (the session's only one) makes the
+// controller scan while it is dispatched, and every interface it cannot open is asked about during
+// that scan: the ones asked about then are the ones there now. The handlers run once they are known,
+// also after a scan that changed only them (the controller's own event tells only of its list).
+void TCliSession::DispatchMessages() {
+  MSG Msg;
+  while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&Msg);
+    if (Msg.message != WM_DEVICECHANGE || Msg.wParam != DBT_DEVNODES_CHANGED || FScanUnopened) {
+      DispatchMessageW(&Msg);
+      continue;
+    }
+    FScanUnopened.emplace();
+    FChangeRaised = false;
+    DispatchMessageW(&Msg);
+    std::vector<TDeviceEntry> Unopened = std::move(*FScanUnopened);
+    FScanUnopened.reset();
+    const bool UnopenedChanged = !SamePaths(Unopened, FUnopened);
+    if (UnopenedChanged) FUnopened = std::move(Unopened);
+    if (FChangeRaised || UnopenedChanged) RaiseDeviceChange();
+  }
+}
 
 TCliSession::TCliSession(const TCliCommand& Command) {
   if (Command.Simulate) {
@@ -119,8 +139,9 @@ std::vector<TDeviceEntry> TCliSession::Devices() {
   return Entries;
 }
 
-THidDevice& TCliSession::CheckOut(const TDeviceSelector& Selector) {
-  const std::vector<TDeviceEntry> Entries = Devices();
+THidDevice& TCliSession::CheckOut(const TDeviceSelector& Selector) { return CheckOut(Selector, Devices()); }
+
+THidDevice& TCliSession::CheckOut(const TDeviceSelector& Selector, const std::vector<TDeviceEntry>& Entries) {
   const TSelection Selection = SelectDevice(Selector, Entries);
   if (!Selection.Entry) throw ECliError(Selection.Error);
   THidDevice* Device = nullptr;
@@ -192,14 +213,25 @@ bool TCliSession::ReplayFinished() const { return !FScene || FScene->RecordingsF
 
 void TCliSession::DeviceCreateError(THidDeviceController*, THidPnPInfo* PnPInfo, bool& Handled, bool& RetryCreate) {
   TDeviceEntry Entry = UnopenedInterface(*PnPInfo, LastErrorText());
-  const auto Known = std::find_if(FUnopened.begin(), FUnopened.end(),
+  // Outside a device-change message's scan (one the controller runs of its own, as when its handler is
+  // set) the interface joins those known.
+  std::vector<TDeviceEntry>& Unopened = FScanUnopened ? *FScanUnopened : FUnopened;
+  const auto Known = std::find_if(Unopened.begin(), Unopened.end(),
                                   [&Entry](const TDeviceEntry& Other) { return Other.Path == Entry.Path; });
-  if (Known == FUnopened.end()) FUnopened.push_back(std::move(Entry));
+  if (Known == Unopened.end()) Unopened.push_back(std::move(Entry));
   Handled = true;
   RetryCreate = false;
 }
 
 void TCliSession::DeviceChange(TObject*) {
+  if (FScanUnopened) {
+    FChangeRaised = true;  // told once the scan's unopened interfaces are known
+    return;
+  }
+  RaiseDeviceChange();
+}
+
+void TCliSession::RaiseDeviceChange() {
   // A handler may add or remove handlers: the ones present now are called, if still there.
   std::vector<std::size_t> Keys;
   for (const auto& Entry : FOnDeviceChange) Keys.push_back(Entry.first);

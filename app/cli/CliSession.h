@@ -3,7 +3,8 @@
 // A session makes the device provider first (the simulated scene with --simulate, with the recording
 // of --replay playing in it; else the machine's devices), then a HID device controller over it, and
 // runs the controller's first scan. Interfaces the controller cannot make a device object for are
-// kept aside (the create-error question is answered "handled, no retry") so that list can show them.
+// kept aside (the create-error question is answered "handled, no retry") so that list can show them;
+// each scan brings them up to date.
 // Everything runs on the main thread; the loop serves the controller's device-change messages and
 // the read threads' synchronized calls.
 #pragma once
@@ -53,6 +54,8 @@ public:
   // Checks out the device the selector names; throws ECliError saying why not. The session checks it
   // in again at its end.
   THidDevice& CheckOut(const TDeviceSelector& Selector);
+  // The same among Entries, which Devices() gave.
+  THidDevice& CheckOut(const TDeviceSelector& Selector, const std::vector<TDeviceEntry>& Entries);
 
   struct TCheckedOutDevice {
     std::vector<THidDevice*> Interfaces;  // in the controller's order
@@ -100,11 +103,16 @@ private:
   void PlayRecording(const TCliCommand& Command);
   void DeviceCreateError(THidDeviceController* Controller, THidPnPInfo* PnPInfo, bool& Handled, bool& RetryCreate);
   void DeviceChange(TObject* Sender);
+  void RaiseDeviceChange();
+  void DispatchMessages();
 
   std::unique_ptr<TSimulatedScene> FScene;
   std::unique_ptr<TSystemDevices> FSystemDevices;
   std::unique_ptr<THidDeviceController> FController;
   std::vector<TDeviceEntry> FUnopened;
+  // While a device-change message is dispatched: the interfaces its scan could not open.
+  std::optional<std::vector<TDeviceEntry>> FScanUnopened;
+  bool FChangeRaised = false;  // the device-change event ran during the dispatch
   std::vector<THidDevice*> FCheckedOut;
   std::vector<TReplayedDevice> FReplayed;
   std::vector<std::string> FReplayNotices;  // the recording's own, from reading it

@@ -14,8 +14,15 @@
 #include "app/cli/TextFormat.h"
 #include "rtl/Utf16.h"
 
+namespace {
+int DescribeUnopened(const TDeviceEntry& Entry, const TCliCommand& Command, std::FILE* Out);
+}
+
 int RunDescriptor(TCliSession& Session, const TCliCommand& Command, std::FILE* Out) {
-  THidDevice& Device = Session.CheckOut(Command.Device);
+  const std::vector<TDeviceEntry> Entries = Session.Devices();
+  if (const TSelection Selection = SelectDevice(Command.Device, Entries); Selection.Unopened)
+    return DescribeUnopened(*Selection.Unopened, Command, Out);
+  THidDevice& Device = Session.CheckOut(Command.Device, Entries);
   const TDeviceOrigin Origin = DeviceOrigin(Device);
   if (Command.Raw) {
     if (Origin.Descriptor.empty()) throw ECliError("no report descriptor: " + Origin.Error);
@@ -27,8 +34,9 @@ int RunDescriptor(TCliSession& Session, const TCliCommand& Command, std::FILE* O
     std::string Json = "{\"vendor_id\": " + std::to_string(Attributes.VendorID) +
                        ", \"product_id\": " + std::to_string(Attributes.ProductID) +
                        ", \"product_string\": " + JsonString(Utf16ToUtf8(Device.ProductName())) +
-                       ", \"rebuilt\": " + (Origin.Rebuilt ? "true" : "false") +
-                       ", \"unavailable\": " + (Origin.Descriptor.empty() ? JsonString(Origin.Error) : "null") + ", ";
+                       ", \"rebuilt\": " + (Origin.Rebuilt ? "true" : "false") + ", \"unavailable\": " +
+                       (Origin.Descriptor.empty() ? JsonString(Origin.Error) : "null") +
+                       ", \"open_error\": null, ";
     Json += DescriptorJsonMembers(Origin.Descriptor, {ReadDeviceCaps(Device)}, {}) + "}\n";
     std::fputs(Json.c_str(), Out);
     return 0;
@@ -73,6 +81,40 @@ bool DescribeBytes(const std::vector<uint8_t>& Descriptor, std::string& Text) {
 std::string DeviceHeading(const TRecording& Device) {
   return "D: " + std::to_string(Device.Number) + ", " + HexNumber(Device.VendorID, 4) + ":" +
          HexNumber(Device.ProductID, 4) + " " + TerminalText(Device.Name);
+}
+
+// An interface that cannot be opened: the descriptor the system keeps of it (its hidraw node's, on
+// Linux), decoded with the parser's verdict, or its capabilities where the parser takes it. 1 when
+// it cannot be had, or does not decode and parse whole (which is often why the device cannot be
+// opened).
+int DescribeUnopened(const TDeviceEntry& Entry, const TCliCommand& Command, std::FILE* Out) {
+  const TDeviceOrigin Origin = UnopenedOrigin(Entry);
+  if (Origin.Descriptor.empty())
+    throw ECliError("the HID device " + Command.Device.Text + " cannot be opened: " + Entry.OpenError +
+                    "; nor is its report descriptor available: " + Origin.Error);
+  if (Command.Raw) {
+    std::fputs((HexBytes(Origin.Descriptor) + "\n").c_str(), Out);
+    return 0;
+  }
+  const TDescriptorCaps Caps = DescriptorCaps(Origin.Descriptor);
+  if (Command.Json) {
+    const std::string Json =
+        "{\"vendor_id\": " + std::to_string(Entry.VendorID) +
+        ", \"product_id\": " + std::to_string(Entry.ProductID) +
+        ", \"product_string\": " + JsonString(Entry.Product) +
+        ", \"rebuilt\": false, \"unavailable\": null, \"open_error\": " + JsonString(Entry.OpenError) + ", " +
+        DescriptorJsonMembers(Origin.Descriptor, Caps.Collections, Caps.Error) + "}\n";
+    std::fputs(Json.c_str(), Out);
+    return Caps.Error.empty() && DecodeReportDescriptor(Origin.Descriptor).Error.empty() ? 0 : 1;
+  }
+  std::string Text = "Report descriptor of " + HexNumber(Entry.VendorID, 4) + ":" +
+                     HexNumber(Entry.ProductID, 4) +
+                     (Entry.Product.empty() ? "" : " " + TerminalText(Entry.Product)) + ", " +
+                     std::to_string(Origin.Descriptor.size()) +
+                     " bytes; the device cannot be opened: " + Entry.OpenError + "\n";
+  const bool Whole = DescribeBytes(Origin.Descriptor, Text);
+  std::fputs(Text.c_str(), Out);
+  return Whole ? 0 : 1;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 class THidDevice;
+struct TDeviceEntry;
 
 struct TDeviceOrigin {
   std::vector<uint8_t> Descriptor;  // empty: Error says why
@@ -25,6 +26,11 @@ struct TDeviceOrigin {
 };
 
 TDeviceOrigin DeviceOrigin(THidDevice& Device);
+
+// The same for an interface that has no device object (it cannot be opened), from what its record
+// told: on Linux from the same sources; on Windows nothing, as the system gives nothing of such an
+// interface.
+TDeviceOrigin UnopenedOrigin(const TDeviceEntry& Entry);
 
 // The descriptor of the simulated interface at Path, for as long as it is plugged in. Paths compare
 // without regard to case, as the device services compare them.

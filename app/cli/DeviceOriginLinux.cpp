@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/cli/DeviceCatalog.h"
 #include "app/cli/DeviceOrigin.h"
 #include "hid/HidControllerClass.h"
 #include "rtl/Utf16.h"
@@ -35,27 +36,25 @@ void ReadUevent(const std::string& Text, TDeviceOrigin& Origin) {
   }
 }
 
-}  // namespace
-
-TDeviceOrigin DeviceOrigin(THidDevice& Device) {
+// The descriptor of the interface at Path; Location is its record's location text.
+TDeviceOrigin OriginOf(const std::u16string& Path, const std::u16string& Location) {
   TDeviceOrigin Origin;
-  const THidPnPInfo& Info = *Device.PnPInfo();
-  if (std::optional<std::vector<uint8_t>> Registered = RegisteredReportDescriptor(Info.DevicePath())) {
+  if (std::optional<std::vector<uint8_t>> Registered = RegisteredReportDescriptor(Path)) {
     Origin.Descriptor = std::move(*Registered);
-    Origin.Phys = Utf16ToUtf8(Info.LocationInfo());
+    Origin.Phys = Utf16ToUtf8(Location);
     return Origin;
   }
   if (!hidraw::Provider::Instance().IsActive()) {
     Origin.Error = "the simulated device has no report descriptor on record";
     return Origin;
   }
-  // A hidraw interface's address is the number of its /dev/hidrawN node.
-  const std::string Number = Utf16ToUtf8(Info.Address());
-  if (Number.empty() || Number.find_first_not_of("0123456789") != std::string::npos) {
+  const std::optional<uint32_t> Number = hidraw::Provider::Instance().NodeNumberOf(Path);
+  if (!Number) {
     Origin.Error = "the device's hidraw node is not known";
     return Origin;
   }
-  const std::string Dir = hidraw::Provider::Instance().CurrentRoots().Sys + "/class/hidraw/hidraw" + Number + "/device/";
+  const std::string Dir = hidraw::Provider::Instance().CurrentRoots().Sys + "/class/hidraw/hidraw" +
+                          std::to_string(*Number) + "/device/";
   bool Ok = false;
   const std::string Bytes = ReadWholeFile(Dir + "report_descriptor", Ok);
   if (!Ok || Bytes.empty()) {
@@ -67,3 +66,12 @@ TDeviceOrigin DeviceOrigin(THidDevice& Device) {
   if (Ok) ReadUevent(Uevent, Origin);
   return Origin;
 }
+
+}  // namespace
+
+TDeviceOrigin DeviceOrigin(THidDevice& Device) {
+  const THidPnPInfo& Info = *Device.PnPInfo();
+  return OriginOf(Info.DevicePath(), Info.LocationInfo());
+}
+
+TDeviceOrigin UnopenedOrigin(const TDeviceEntry& Entry) { return OriginOf(Utf8ToUtf16(Entry.Path), {}); }

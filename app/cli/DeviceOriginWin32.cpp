@@ -13,3 +13,9 @@ TDeviceOrigin DeviceOrigin(THidDevice& Device) {
                    "rebuilt from them: " + Rebuilt.Error;
   return Origin;
 }
+
+TDeviceOrigin UnopenedOrigin(const TDeviceEntry&) {
+  TDeviceOrigin Origin;
+  Origin.Error = "the Windows HID services give nothing of an interface that cannot be opened";
+  return Origin;
+}

@@ -94,7 +94,7 @@ TSelection SelectDevice(const TDeviceSelector& Selector, const std::vector<TDevi
   for (const TDeviceEntry& Entry : Entries) {
     if (!Selector.Matches(Entry) || ++Seen < Selector.Nth) continue;
     if (!Entry.OpenError.empty())
-      return {nullptr, "the HID device " + Selector.Text + " cannot be opened: " + Entry.OpenError};
+      return {nullptr, "the HID device " + Selector.Text + " cannot be opened: " + Entry.OpenError, &Entry};
     return {&Entry, {}};
   }
   if (Seen == 0) return {nullptr, "no HID device matches " + Selector.Text};

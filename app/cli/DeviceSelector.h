@@ -35,6 +35,9 @@ inline constexpr std::string_view DeviceSyntax = "VID:PID[:USAGEPAGE:USAGE][/N],
 struct TSelection {
   const TDeviceEntry* Entry = nullptr;  // null: Error says why
   std::string Error;
+  // The entry named when it is an interface that cannot be opened (Entry is null then): what the
+  // system tells of it can still be shown.
+  const TDeviceEntry* Unopened = nullptr;
 };
 
 // The N-th matching entry, or why there is none ("no HID device matches 04d8:fe12", "... cannot be

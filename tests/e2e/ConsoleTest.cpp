@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "app/ConsoleFrontEnd.h"
 #include "app/SimulatedScene.h"
+#include "app/SystemDevices.h"
+#include "tests/winapi/hidraw/HidrawFixture.h"
 #include "winapi/Windows.h"
 #include "winapi/loader/LoaderSwitches.h"
 
@@ -73,6 +76,42 @@ protected:
     return Session;
   }
 };
+
+// A hidraw node whose report descriptor the kernel took and the HID parser refuses (a Usage Minimum
+// above its Usage Maximum): "1. Create" shows its create-error block, the system's message with the
+// parser's fault and offset beside it.
+TEST_F(Console, ANodeWhoseDescriptorIsRefusedNamesTheFaultInItsCreateErrorBlock) {
+  hidrawtest::FakeTree Tree;
+  hidrawtest::FakeHid Broken;
+  Broken.HidId = "0003:00001209:0000D00B";
+  Broken.Name = "Broken Mouse";
+  Broken.Descriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x05, 0x09, 0x19, 0x03,
+                       0x29, 0x01, 0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01,
+                       0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x01, 0xC0};
+  Tree.Add(Broken);
+  hidraw::Provider::Instance().SetRoots(Tree.Roots());
+  std::FILE* Out = std::tmpfile();
+  std::FILE* Notes = std::tmpfile();
+  {
+    TSystemDevices Devices;
+    EXPECT_EQ(RunConsole({0, false}, Out, Notes), 0);
+  }
+  hidraw::Provider::Instance().SetRoots({});
+  const std::vector<std::string> Lines = LinesOf(ReadAll(Out));
+  std::fclose(Out);
+  std::fclose(Notes);
+  const auto Start = std::find_if(Lines.begin(), Lines.end(), [](const std::string& Line) {
+    return Line.rfind("E: HID DeviceCreateError; Message        : \\\\?\\hid#vid_1209&pid_d00b#", 0) == 0;
+  });
+  ASSERT_GE(Lines.end() - Start, 13) << testing::PrintToString(Lines);
+  EXPECT_EQ(Start[3], "E: HID DeviceCreateError; DeviceDescr    : Broken Mouse");
+  EXPECT_EQ(
+      Start[12],
+      "E: GetLastError                          : A device attached to the system is not functioning. "
+      "(report "
+      "descriptor refused at offset 0x0014: a Minimum is above its Maximum, or on another page; on Windows "
+      "such a device does not start)");
+}
 
 TEST_F(Console, RunsTheFourStepsAndPrintsTheLogAndEveryShownReport) {
   const TSession Session = Run(2);

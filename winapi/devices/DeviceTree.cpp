@@ -2,6 +2,7 @@
 #include "winapi/devices/DeviceTree.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "winapi/devices/DeviceEvents.h"
 #include "winapi/devices/HidNames.h"
+#include "winapi/kernel32/LastError.h"
 #include "winapi/kernel32/Trace.h"
 
 namespace winapi::devices {
@@ -31,11 +33,35 @@ struct Interface {
   DWORD DetailError = 0;
   uint64_t Order = 0;
   uint64_t Added = 0;  // the tree's count when added: ties of Order keep the order of arrival
+  std::optional<DeviceProblem> Problem;
 };
 
 bool IsHidPath(std::u16string_view path) {
   return path.size() >= kHidPathPrefix.size() &&
          EqualsIgnoringCase(path.substr(0, kHidPathPrefix.size()), kHidPathPrefix);
+}
+
+// The interface of a device whose descriptor the parser refused: the names of a device's only
+// collection, without the usage that no collection gave it.
+NodeInterface RefusedDeviceInterface(const HidDeviceFacts& facts, const hidparse::ParseResult& parsed,
+                                     const std::weak_ptr<HidDevicePort>& port, uint64_t order) {
+  CollectionIdentity identity = IdentifyCollection(facts, 0, 1, 0, 0);
+  identity.HardwareIds.pop_back();
+  identity.CompatibleIds = {u"HID_DEVICE"};
+  char offset[24];
+  std::snprintf(offset, sizeof offset, "0x%04zx", parsed.ErrorOffset);
+  NodeInterface entry;
+  entry.Collection = std::make_shared<HidCollection>(identity.Path, nullptr, port);
+  entry.InstanceId = identity.InstanceId;
+  entry.Properties = [facts, identity = std::move(identity)](uint32_t serial) {
+    return CollectionProperties(facts, identity, serial);
+  };
+  entry.Order = order;
+  entry.Problem =
+      DeviceProblem{ERROR_GEN_FAILURE, std::string("report descriptor refused at offset ") + offset + ": " +
+                                           hidparse::DescribeParseStatus(parsed.Status) +
+                                           "; on Windows such a device does not start"};
+  return entry;
 }
 
 }  // namespace
@@ -99,13 +125,16 @@ PathOpenResult DeviceTree::Impl::Open(const OpenParameters& parameters) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     BusDriver* bus = nullptr;
     std::shared_ptr<HidCollection> collection;
+    std::optional<DeviceProblem> problem;
     {
       std::lock_guard lock(mutex);
       if (const Interface* entry = FindPath(parameters.path)) {
         bus = entry->Bus;
         collection = entry->Collection;
+        problem = entry->Problem;
       }
     }
+    if (problem) return PathOpenResult::Failed(NoteErrorCause(problem->Error, problem->Cause));
     if (collection) return bus->Open(*collection, parameters);
     // A device may have come since the buses last looked: each looks again, for paths of the HID form.
     if (attempt > 0 || !IsHidPath(parameters.path)) break;
@@ -121,7 +150,10 @@ SplitDevice SplitIntoCollections(const HidDeviceFacts& facts, std::span<const ui
   SplitDevice device;
   if (descriptor.empty()) return device;
   auto parsed = hidparse::ParseReportDescriptor(descriptor);
-  if (!parsed.Ok()) return device;
+  if (!parsed.Ok()) {
+    device.Interfaces.push_back(RefusedDeviceInterface(facts, parsed, port, order));
+    return device;
+  }
   const size_t count = parsed.Collections.size();
   for (size_t i = 0; i < count; ++i) {
     HIDP_CAPS caps{};
@@ -192,10 +224,13 @@ void DeviceTree::Add(BusDriver& bus, std::vector<NodeInterface> added) {
     }
     ++node->PresentInterfaces;
     ++node->InterfacesEver;
-    MARVIK_TRACE(Pnp, "interface added: %s (node %u, %s)", trace::Narrow(entry.Collection->Path()).c_str(),
-                 static_cast<unsigned>(node->DevInst), trace::Narrow(node->InstanceId).c_str());
-    impl_->interfaces[paths[i]] =
-        Interface{&bus, std::move(entry.Collection), node, entry.DetailError, entry.Order, impl_->added++};
+    MARVIK_TRACE(Pnp, "interface added: %s (node %u, %s)%s%s",
+                 trace::Narrow(entry.Collection->Path()).c_str(), static_cast<unsigned>(node->DevInst),
+                 trace::Narrow(node->InstanceId).c_str(), entry.Problem ? ", cannot start: " : "",
+                 entry.Problem ? entry.Problem->Cause.c_str() : "");
+    Interface present{&bus, std::move(entry.Collection), node, entry.DetailError, entry.Order, impl_->added++};
+    present.Problem = std::move(entry.Problem);
+    impl_->interfaces[paths[i]] = std::move(present);
   }
 }
 

@@ -9,6 +9,12 @@
 // the device-setup services as snapshots (DeviceProvider) and to CreateFileW (a DevicePathProvider),
 // and broadcasts the change.
 //
+// A device the class driver cannot start (its report descriptor is refused) is still a device node,
+// as the system keeps one with a problem: it has the device's identity and one interface whose opens
+// fail with the problem's error and cause. The system gives such a node no HID interface; this one
+// has one, so that a program that looks only at HID interfaces can still say why a device it looks
+// for cannot be used, instead of finding none.
+//
 // A node is named by its instance ID; interfaces added with the same instance ID share one node (the
 // simulated bus can put several interfaces on one node; real buses give every collection its own).
 // A DevInst is given when a node appears, is fixed while it is present, and is never given again.
@@ -21,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +60,13 @@ public:
   }
 };
 
+// Why a device node cannot start: CreateFileW on its interface fails with Error, Cause beside it
+// (winapi/kernel32/LastError.h).
+struct DeviceProblem {
+  DWORD Error = ERROR_GEN_FAILURE;
+  std::string Cause;
+};
+
 // One interface a bus adds: a collection on the device node named by InstanceId.
 struct NodeInterface {
   std::shared_ptr<HidCollection> Collection;  // its path is the interface's path
@@ -63,6 +77,9 @@ struct NodeInterface {
   DWORD DetailError = 0;
   // Where the interface comes in enumeration among its bus's (then in the order added).
   uint64_t Order = 0;
+  // Set: the node cannot start and every open of the interface fails with this (the collection has
+  // no preparsed data then).
+  std::optional<DeviceProblem> Problem;
 };
 
 // A device's descriptor split into its top-level collections, each named by the tree's rules.
@@ -71,9 +88,10 @@ struct SplitDevice {
   size_t LongestInputReport = 0;          // over the collections
 };
 
-// Splits `descriptor` into top-level collections served by `port`, each named for `facts`. Empty when
-// the descriptor does not parse or has no collection (the system presents no interface for a device
-// it cannot parse). Orders are `order` + the collection's index.
+// Splits `descriptor` into top-level collections served by `port`, each named for `facts`. Orders are
+// `order` + the collection's index. A descriptor the parser refuses gives one interface on a node with
+// a problem, named as a device's only collection but without a usage; its cause names the parser's
+// fault and offset. Empty for an empty descriptor (one that could not be read).
 SplitDevice SplitIntoCollections(const HidDeviceFacts& facts, std::span<const uint8_t> descriptor,
                                  const std::weak_ptr<HidDevicePort>& port, uint64_t order);
 

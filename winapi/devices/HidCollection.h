@@ -6,7 +6,9 @@
 // presents (a hidraw node whose descriptor has two top-level collections gives two), claims its path
 // for CreateFileW through Open, and hands it the device's input reports through Deliver: each goes to
 // the ring of every handle opened with read access. Remove ends the collection: its handles answer
-// ERROR_DEVICE_NOT_CONNECTED from then on, and its path is no longer claimed.
+// ERROR_DEVICE_NOT_CONNECTED from then on, and its path is no longer claimed. The interface of a device
+// that cannot start (DeviceTree.h) has a collection without preparsed data: its caps are all zero
+// and it is never opened.
 //
 // Locks: a collection's lock is taken before its handles' rings; the provider's port is called
 // without it.

@@ -11,11 +11,12 @@
 //     HID_PHYS), its report_descriptor, and the USB device above it where there is one (its interface
 //     count, bcdDevice, its usbfs node; its manufacturer, product and serial once a handle asks, as
 //     they wait for the device's configuration to end: SysfsScan.h). A node whose descriptor cannot be read
-//     or parsed has no interface, as the system gives none to a device it cannot parse; nor has one whose
-//     HID_ID is malformed, whose vendor and product are unknown. Each top-level collection of the descriptor
-//     is a device node and interface of its own in the device tree (winapi/devices/DeviceTree.h), named as
-//     the system names it ("&mi_01" for an interface of a composite USB device, "&col02" when there are
-//     several collections), with its own preparsed data and caps.
+//     has no interface, nor has one whose HID_ID is malformed, whose vendor and product are unknown. A
+//     node whose descriptor the parser refuses is a device node that cannot start (DeviceTree.h): one
+//     interface, whose opens fail with ERROR_GEN_FAILURE and the parser's fault and offset as the cause. Each
+//     top-level collection of the descriptor is a device node and interface of its own in the device tree
+//     (winapi/devices/DeviceTree.h), named as the system names it ("&mi_01" for an interface of a composite
+//     USB device, "&col02" when there are several collections), with its own preparsed data and caps.
 //   - Names and properties come from the node's facts (NodeFacts.h): the instance hash is of the HID
 //     device's sysfs path, which carries the kernel's sequence number of the device, so a device
 //     plugged again is a new instance with a new DevInst even on the same /dev/hidrawN.
@@ -46,8 +47,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace hidraw {
 
@@ -76,6 +80,10 @@ public:
   // Reads sysfs now and updates the present nodes (broadcasting when they changed). Returns the
   // number of present interfaces.
   size_t Rescan();
+
+  // N of the /dev/hidrawN node that has the interface with this device path (compared without regard
+  // to case); none when no present node has it.
+  std::optional<uint32_t> NodeNumberOf(std::u16string_view path) const;
 
   class Impl;
 

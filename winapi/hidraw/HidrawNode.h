@@ -44,8 +44,9 @@ namespace hidraw {
 
 class HidrawNode : public winapi::devices::HidDevicePort, public std::enable_shared_from_this<HidrawNode> {
 public:
-  // Splits the node's descriptor into its collections, the interfaces to add to the tree; null when
-  // it has none that parses (no interface then, as the system gives none to a device it cannot parse).
+  // Splits the node's descriptor into its collections, the interfaces to add to the tree (one that
+  // cannot be opened, naming the parser's fault, when the parser refuses the descriptor); null when the
+  // descriptor could not be read.
   static std::shared_ptr<HidrawNode> Make(ScannedNode node, std::string devRoot,
                                           std::shared_ptr<InputPump> pump, std::shared_ptr<NodeOpener> opener,
                                           std::vector<winapi::devices::NodeInterface>& interfaces);

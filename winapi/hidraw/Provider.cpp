@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "winapi/devices/HidNames.h"
 #include "winapi/hidraw/HidrawProviderImpl.h"
 
 namespace hidraw {
@@ -53,7 +54,7 @@ size_t Provider::Impl::Rescan(bool broadcast) {
       }
       std::vector<devices::NodeInterface> interfaces;
       auto made = HidrawNode::Make(std::move(node), where.Dev, inputs, nodeOpener, interfaces);
-      if (!made) continue;  // no descriptor that parses: no interface
+      if (!made) continue;  // no descriptor: no interface
       next.emplace(key, made);
       arrived.emplace_back(std::move(made), std::move(interfaces));
     }
@@ -162,5 +163,13 @@ bool Provider::IsActive() const {
 }
 
 size_t Provider::Rescan() { return impl_->Rescan(); }
+
+std::optional<uint32_t> Provider::NodeNumberOf(std::u16string_view path) const {
+  std::lock_guard lock(impl_->mutex);
+  for (const auto& [key, node] : impl_->present)
+    for (const auto& collection : node->Collections())
+      if (devices::EqualsIgnoringCase(collection->Path(), path)) return node->Node().Number;
+  return std::nullopt;
+}
 
 }  // namespace hidraw

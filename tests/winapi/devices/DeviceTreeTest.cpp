@@ -92,10 +92,20 @@ TEST(SplitIntoCollections, GivesEachTopLevelCollectionItsInterface) {
   EXPECT_EQ(split.Interfaces[1].Order, 11u);
   EXPECT_EQ(split.LongestInputReport, 9u) << "the keyboard's 8 bytes and its ID byte";
 
-  for (const std::vector<uint8_t>& refused : {std::vector<uint8_t>{}, std::vector<uint8_t>{0x05, 0x01, 0xA1}}) {
-    EXPECT_TRUE(SplitIntoCollections(Facts(1), refused, port, 0).Interfaces.empty())
-        << "no interface for a descriptor that does not parse";
-  }
+  EXPECT_TRUE(SplitIntoCollections(Facts(1), {}, port, 0).Interfaces.empty()) << "no descriptor, no device";
+  // A descriptor the parser refuses is a device that cannot start: one node with the device's
+  // identity, no usage, and an interface whose opens fail with the parser's fault.
+  const SplitDevice refused = SplitIntoCollections(Facts(1), std::vector<uint8_t>{0x05, 0x01, 0xA1}, port, 4);
+  ASSERT_EQ(refused.Interfaces.size(), 1u);
+  EXPECT_EQ(refused.Interfaces[0].InstanceId, u"HID\\VID_04D8&PID_FE12&MI_01\\7&1A2B3C4D&0&0000");
+  EXPECT_EQ(refused.Interfaces[0].Order, 4u);
+  ASSERT_TRUE(refused.Interfaces[0].Problem);
+  EXPECT_EQ(refused.Interfaces[0].Problem->Error, DWORD{ERROR_GEN_FAILURE});
+  EXPECT_EQ(
+      refused.Interfaces[0].Problem->Cause,
+      "report descriptor refused at offset 0x0002: an item runs past the end of the report descriptor; on "
+      "Windows such a device does not start");
+  EXPECT_EQ(refused.LongestInputReport, 0u);
 }
 
 DeviceSnapshot Snapshot() {

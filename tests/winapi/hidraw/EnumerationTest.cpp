@@ -7,9 +7,10 @@
 #include <cstdio>
 
 #include "hidparse/HidParse.h"
+#include "tests/winapi/hidraw/HidrawFixture.h"
 #include "winapi/devices/HidNames.h"
 #include "winapi/hidraw/SysfsScan.h"
-#include "tests/winapi/hidraw/HidrawFixture.h"
+#include "winapi/kernel32/LastError.h"
 
 namespace hidrawtest {
 namespace {
@@ -58,10 +59,7 @@ TEST_F(EnumerationTest, PresentNodesWithParsableDescriptorsAreInterfaces) {
   FakeHid noNode;  // sysfs knows it, but udev has not made the node yet
   noNode.Number = 2;
   noNode.MakeNode = false;
-  FakeHid garbage;  // a descriptor that does not parse
-  garbage.Number = 3;
-  garbage.Descriptor = {0xC0};
-  for (const auto& hid : {usb, bluetooth, noNode, garbage}) tree.Add(hid);
+  for (const auto& hid : {usb, bluetooth, noNode}) tree.Add(hid);
 
   HDEVINFO set = INVALID_HANDLE_VALUE;
   auto found = Enumerate(&set);
@@ -107,6 +105,68 @@ TEST_F(EnumerationTest, PresentNodesWithParsableDescriptorsAreInterfaces) {
   EXPECT_EQ(Read(set, found[1].devInfo, SPDRP_LOCATION_INFORMATION).error, DWORD(ERROR_INVALID_DATA));
   EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_FRIENDLYNAME).error, DWORD(ERROR_INVALID_DATA));
   SetupDiDestroyDeviceInfoList(set);
+}
+
+// The kernel takes descriptors that the HID parser refuses (a Usage Minimum above its Usage Maximum,
+// which the kernel clamps): such a node is a device node that cannot start, seen by every program
+// that enumerates HID interfaces, whose opens fail with the parser's fault and its offset.
+TEST_F(EnumerationTest, ANodeWhoseDescriptorTheParserRefusesIsADeviceThatCannotStart) {
+  FakeHid broken;
+  broken.HidId = "0003:00001209:0000D00B";
+  broken.Name = "Broken Mouse";
+  broken.Descriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x05, 0x09, 0x19, 0x03,
+                       0x29, 0x01, 0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01,
+                       0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x01, 0xC0};
+  FakeHid unbalanced;  // an End Collection without its Collection
+  unbalanced.Number = 1;
+  unbalanced.Descriptor = {0xC0};
+  FakeHid sound;
+  sound.Number = 2;
+  for (const auto& hid : {broken, unbalanced, sound}) tree.Add(hid);
+
+  HDEVINFO set = INVALID_HANDLE_VALUE;
+  auto found = Enumerate(&set);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_TRUE(found[0].path.starts_with(u"\\\\?\\hid#vid_1209&pid_d00b#7&"));
+  EXPECT_TRUE(found[1].path.starts_with(u"\\\\?\\hid#vid_04d8&pid_fe12#7&"));
+  // The device's identity and name, without a usage: no collection was made of it.
+  EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_HARDWAREID).texts,
+            (std::vector<std::u16string>{u"HID\\VID_1209&PID_D00B&REV_0100", u"HID\\VID_1209&PID_D00B"}));
+  EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_COMPATIBLEIDS).texts,
+            std::vector<std::u16string>{u"HID_DEVICE"});
+  EXPECT_EQ(Read(set, found[0].devInfo, SPDRP_DEVICEDESC).texts,
+            std::vector<std::u16string>{u"Broken Mouse"});
+  SetupDiDestroyDeviceInfoList(set);
+
+  struct Case {
+    size_t device;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {0,
+       "report descriptor refused at offset 0x0014: a Minimum is above its Maximum, or on another page; on "
+       "Windows such a device does not start"},
+      {1,
+       "report descriptor refused at offset 0x0000: Collection and End Collection items do not pair; on "
+       "Windows "
+       "such a device does not start"},
+  };
+  for (const Case& c : cases) {
+    for (DWORD access : {DWORD{0}, DWORD{GENERIC_READ | GENERIC_WRITE}}) {
+      SCOPED_TRACE(testing::Message() << "device " << c.device << " access " << access);
+      Handle refused = Open(found[c.device].path, access);
+      EXPECT_FALSE(refused.valid());
+      EXPECT_EQ(GetLastError(), DWORD{ERROR_GEN_FAILURE});
+      EXPECT_EQ(winapi::LastErrorCause(), c.cause);
+    }
+  }
+  Handle opened = Open(found[2].path, GENERIC_READ);
+  EXPECT_TRUE(opened.valid()) << "the sound device beside them is not touched";
+
+  tree.Remove(0);
+  const auto left = Enumerate();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].path, found[1].path);
 }
 
 // A composite USB device: interface 0 with one collection, interface 1 with two. Each collection is
