@@ -10,6 +10,7 @@
 #include "app/cli/DeviceOrigin.h"
 #include "app/cli/ReplayTiming.h"
 #include "app/cli/ReportDescriptor.h"
+#include "app/cli/ReportLengths.h"
 #include "rtl/Exception.h"
 #include "rtl/Utf16.h"
 #include "winapi/sim/SimBus.h"
@@ -78,6 +79,7 @@ void TSimulatedPlayer::Plan(bool ExactTiming) {
   const bool UsesReportIds = Decoded.UsesReportIds;
   // A device without report IDs sends the bus the 0 byte first, which the recording does not have.
   const std::size_t IdBytes = UsesReportIds ? 0 : 1;
+  const TReportLengths Lengths = TReportLengths::FromDescriptor(FRecording.Descriptor, HidP_Input);
   const TReplaySchedule Schedule = ReplaySchedule(FRecording.Reports, ExactTiming);
   if (Schedule.PausesShortened) FNotes.push_back(ShortenedPausesNote);
   std::set<int> Told;
@@ -99,8 +101,9 @@ void TSimulatedPlayer::Plan(bool ExactTiming) {
       const auto Found = Decoded.ReportCollections.find(Id);
       Planned.Collection = Found == Decoded.ReportCollections.end() || Found->second >= FDevices.size() ? NotSent : Found->second;
     }
-    if (Planned.Collection != NotSent)
-      Planned.DeliveredLength = sim::Bus::Instance().InputReportByteLength(FDevices[Planned.Collection]);
+    // The bus pads every report to its collection's longest; readers get it back at its ID's length.
+    if (Planned.Collection != NotSent && sim::Bus::Instance().InputReportByteLength(FDevices[Planned.Collection]) > 0)
+      Planned.DeliveredLength = Lengths.Length(Id);
     if (Planned.Collection == NotSent || Planned.DeliveredLength == 0) {
       if (Told.insert(Id).second)
         FNotes.push_back(Place + " has report ID " + std::to_string(Id) + ", for which the descriptor declares no input report: " +
