@@ -6,6 +6,7 @@
 // device and the console front end instead; without --simulate the machine's own devices are used
 // (app/SystemDevices.h). A first argument that names a subcommand runs it (app/cli/Commands.h).
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "app/StandardStreams.h"
 #include "app/cli/CliSession.h"
 #include "app/cli/Commands.h"
+#include "app/cli/ReportRequest.h"
 #include "rtl/Utf16.h"
 #include "ui/Application.h"
 #include "ui/WindowBackend.h"
@@ -86,7 +88,14 @@ int main(int argc, char** argv) {
   if (Options.Subcommand) {
     TCliCommand Command = *Options.Subcommand;
     Command.YieldToReaders = true;
-    return RunCliCommand(Command, stdout, stderr);
+    const int ExitCode = RunCliCommand(Command, stdout, stderr);
+    // A report request the command stopped waiting for may still be under way on its thread, which
+    // the destructors of statics would pull the ground from under: the program ends without them.
+    if (ReportRequestsLeftRunning()) {
+      std::fflush(nullptr);
+      std::_Exit(ExitCode);
+    }
+    return ExitCode;
   }
   if (Options.Simulate && !TSimulatedScene::Available()) {
     std::fprintf(stderr, "marvik-hid-tester: %s\n", std::string(TSimulatedScene::UnavailableText).c_str());

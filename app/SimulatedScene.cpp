@@ -19,8 +19,9 @@ sim::DeviceSpec WatchedDevice() {
   sim::DeviceSpec Spec = sim::WatchedDeviceSpec();
   Spec.Product = u"Marvik HID Demo Board";
   Spec.SerialNumber = u"SIM-0001";
-  // Its one feature report (no report IDs) reads as zeros until a feature set changes it.
-  Spec.FeatureReports[0] = {0x00};
+  // Its one feature report (no report IDs): the ID byte 0 and 64 data bytes, zeros until a feature
+  // set changes it; the device answers all of it.
+  Spec.FeatureReports[0] = std::vector<uint8_t>(65, 0x00);
   return Spec;
 }
 

@@ -412,6 +412,8 @@ public:
   // Whether the last opening of the synchronous handle obtained read and write access.
   [[nodiscard]] bool HasReadWriteAccess() const noexcept { return FHasReadWriteAccess; }
   [[nodiscard]] HANDLE HidFileHandle() const noexcept { return FHidFileHandle.Get(); }
+  // The path the synchronous handle opens: DevicePath without the "\\kbd" of a keyboard interface.
+  [[nodiscard]] static std::u16string DevPathFixed(const std::u16string& DevicePath);
   [[nodiscard]] HANDLE HidOverlappedRead() const noexcept { return FHidOverlappedRead.Get(); }
   [[nodiscard]] HANDLE HidOverlappedWrite() const noexcept { return FHidOverlappedWrite.Get(); }
   [[nodiscard]] bool IsCheckedOut() const noexcept { return FIsCheckedOut; }
@@ -598,7 +600,6 @@ private:
   // Opens the synchronous handle on DevPathFixed(DevicePath), with the query-only fallback; sets
   // FHasReadWriteAccess from the first attempt.
   void OpenHidFileHandle(const std::u16string& DevicePath);
-  [[nodiscard]] static std::u16string DevPathFixed(const std::u16string& DevicePath);
   // Starts the read thread when OnData is assigned, the device is plugged in, checked out and has
   // read/write access, and no thread is kept yet.
   void StartThread();

@@ -94,6 +94,18 @@ size_t PreparsedDataSize(PHIDP_PREPARSED_DATA data);
 // a block of ours.
 PHIDP_PREPARSED_DATA ClonePreparsedData(PHIDP_PREPARSED_DATA data);
 
+// One report of a type and its length in bytes, its ID byte counted (0 where no report IDs are used).
+struct ReportByteLength {
+  uint8_t ReportID = 0;
+  uint16_t ByteLength = 0;
+};
+
+// Every report of the type in the collection, ascending by ID. The HIDP_CAPS length of a type is its
+// longest report's; a collection whose reports differ in length has shorter ones, which the system's
+// buffers (and this parser's services) take padded to that length. Empty for a type without reports
+// or a pointer that is not a block of ours.
+std::vector<ReportByteLength> ReportByteLengths(HIDP_REPORT_TYPE type, PHIDP_PREPARSED_DATA data);
+
 // ---- Capabilities ------------------------------------------------------------------------------
 
 NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA PreparsedData, PHIDP_CAPS Capabilities);

@@ -210,3 +210,17 @@ PHIDP_PREPARSED_DATA ClonePreparsedData(PHIDP_PREPARSED_DATA data) {
 }
 
 }  // namespace hidparse
+
+namespace hidparse {
+
+std::vector<ReportByteLength> ReportByteLengths(HIDP_REPORT_TYPE type, PHIDP_PREPARSED_DATA data) {
+  const detail::PreparsedView view = detail::PreparsedView::Open(data);
+  if (!view.Valid() || !detail::IsValidReportType(type))
+    return {};
+  std::vector<ReportByteLength> lengths;
+  for (const detail::ReportInfo& report : view.Type(type).Reports)
+    lengths.push_back({report.ReportID, report.ByteLength});
+  return lengths;
+}
+
+}  // namespace hidparse

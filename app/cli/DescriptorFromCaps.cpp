@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "app/cli/DeviceCaps.h"
 
@@ -98,7 +99,18 @@ public:
     for (ULONG Type = 0; Type < 3; ++Type) {
       if (Lengths[Type] == 0) continue;
       FDevice.SetReportTypeParam(Type);
-      for (const uint8_t Id : ReportIds(Type)) WriteReport(Type, Id, Lengths[Type]);
+      // The caps' length is the longest report's; a shorter report ends at its last field (its
+      // trailing constant bits, if any, are not in the caps), so that each keeps its own length.
+      std::vector<std::pair<uint8_t, std::vector<TField>>> Reports;
+      uint32_t Longest = 0;
+      for (const uint8_t Id : ReportIds(Type)) {
+        Reports.emplace_back(Id, ReportFields(Type, Id, Lengths[Type]));
+        Longest = std::max(Longest, FieldsEnd(Reports.back().second));
+      }
+      for (const auto& [Id, Fields] : Reports) {
+        const uint32_t End = FieldsEnd(Fields);
+        WriteReport(Type, Id, Fields, End == Longest ? (Lengths[Type] - 1u) * 8u : (End + 7) / 8 * 8);
+      }
     }
     while (FOpen.size() > 1) CloseCollection();
     FOut.Bare(PEndCollection);
@@ -115,8 +127,14 @@ private:
     return Ids;
   }
 
-  // The report with its fields in bit order, the gaps padded.
-  void WriteReport(ULONG Type, uint8_t Id, uint16_t Length) {
+  static uint32_t FieldsEnd(const std::vector<TField>& Fields) {
+    uint32_t End = 0;
+    for (const TField& Field : Fields) End = std::max(End, Field.Start + Field.Size * Field.Count);
+    return End;
+  }
+
+  // The fields of the report in bit order.
+  std::vector<TField> ReportFields(ULONG Type, uint8_t Id, uint16_t Length) {
     std::vector<uint8_t> Base(Length, 0);
     if (FDevice.InitializeReportForID(Type, Id, Base) != HIDP_STATUS_SUCCESS) {
       std::fill(Base.begin(), Base.end(), 0);
@@ -128,8 +146,12 @@ private:
     for (const HIDP_VALUE_CAPS& Value : FCaps.Values[Type])
       if (Value.ReportID == Id) Fields.push_back(ValueField(Value, Base));
     std::sort(Fields.begin(), Fields.end(), [](const TField& A, const TField& B) { return A.Start < B.Start; });
+    return Fields;
+  }
+
+  // The report's fields, the gaps between them and after the last up to Bits padded.
+  void WriteReport(ULONG Type, uint8_t Id, const std::vector<TField>& Fields, uint32_t Bits) {
     uint32_t Bit = 0;
-    const uint32_t Bits = (Length - 1u) * 8u;
     for (const TField& Field : Fields) {
       if (Field.Start < Bit) throw ERebuild("two capabilities of report " + std::to_string(Id) + " share bits");
       if (Field.Start > Bit) WriteField(Type, Padding(Id, Field.Start - Bit));

@@ -6,7 +6,8 @@
 // field is found by asking the HidP services to write it (HidP_SetUsages for a button,
 // HidP_SetUsageValue for a value, HidP_SetUsageValueArray for a value array) once with every bit set
 // and once with none, and seeing which bits of the report differ; the gaps
-// between fields become constant padding. The result is not the device's own descriptor byte for
+// between fields become constant padding, and so does the rest of the longest report (a shorter one
+// ends at its last field: trailing constant bits are not in the capabilities). The result is not the device's own descriptor byte for
 // byte (the order of items, and how usages are grouped, may differ), but its reports have the same
 // layout, usages, ranges and units.
 //

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/ReportLengths.h"
+
 class THidDevice;
 struct TDeviceEntry;
 
@@ -37,3 +39,8 @@ TDeviceOrigin UnopenedOrigin(const TDeviceEntry& Entry);
 void RegisterReportDescriptor(const std::u16string& Path, std::vector<uint8_t> Descriptor);
 void ForgetReportDescriptor(const std::u16string& Path);
 std::optional<std::vector<uint8_t>> RegisteredReportDescriptor(const std::u16string& Path);
+
+// The declared length of each report of Type: from the parser's preparsed data where the device has
+// it, else from the device's descriptor (on Windows the one rebuilt from its capabilities, whose
+// shorter reports end at their last field: a report's trailing constant bits are not known there).
+TReportLengths DeclaredReportLengths(THidDevice& Device, HIDP_REPORT_TYPE Type);

@@ -1,10 +1,5 @@
 // app/cli/ReportCommands.cpp - feature get|set, output, input get: one report to or from the device.
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <set>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,7 +7,9 @@
 #include "app/cli/CliSession.h"
 #include "app/cli/Commands.h"
 #include "app/cli/DeviceCaps.h"
+#include "app/cli/DeviceOrigin.h"
 #include "app/cli/ErrorText.h"
+#include "app/cli/ReportRequest.h"
 #include "app/cli/TextFormat.h"
 #include "platform/LastErrorCause.h"
 #include "rtl/Utf16.h"
@@ -77,57 +74,6 @@ std::vector<uint8_t> WholeReport(const std::vector<uint8_t>& Given, uint16_t Len
   return Report;
 }
 
-enum class TRequestResult { Done, Failed, TimedOut };
-
-// Runs a request that may block (a device that does not answer) on a thread of its own when there
-// is a time limit. On time-out TimeoutText goes to Notes at once and the answer is no longer used;
-// the program still lets the request end (the system ends every request after its own time-out)
-// before the device goes, so that no request outlives the device it works on.
-// A failed request's error is in Failed.
-template <class TRequest>
-TRequestResult RunRequest(const TRequest& Request, std::vector<uint8_t>& Report, std::optional<int> TimeoutMs,
-                          const std::string& TimeoutText, std::FILE* Notes, TRequestError& Failed) {
-  if (!TimeoutMs) {
-    if (Request(Report)) return TRequestResult::Done;
-    Failed = LastRequestError();
-    return TRequestResult::Failed;
-  }
-  struct TShared {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    bool Finished = false;
-    bool Ok = false;
-    TRequestError Error;
-    std::vector<uint8_t> Report;
-  };
-  TShared Shared;
-  Shared.Report = Report;
-  std::thread Worker([&] {
-    const bool Ok = Request(Shared.Report);
-    TRequestError Error = LastRequestError();
-    std::lock_guard<std::mutex> Guard(Shared.Lock);
-    Shared.Ok = Ok;
-    Shared.Error = std::move(Error);
-    Shared.Finished = true;
-    Shared.Changed.notify_all();
-  });
-  bool InTime = false;
-  {
-    std::unique_lock<std::mutex> Guard(Shared.Lock);
-    InTime = Shared.Changed.wait_for(Guard, std::chrono::milliseconds(*TimeoutMs), [&] { return Shared.Finished; });
-  }
-  if (!InTime) {
-    std::fprintf(Notes, "marvik-hid-tester: %s\n", TimeoutText.c_str());
-    std::fflush(Notes);
-  }
-  Worker.join();
-  if (!InTime) return TRequestResult::TimedOut;
-  SetLastError(Shared.Error.Error);
-  Failed = Shared.Error;
-  Report = Shared.Report;
-  return Shared.Ok ? TRequestResult::Done : TRequestResult::Failed;
-}
-
 }  // namespace
 
 int RunReportCommand(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
@@ -143,21 +89,35 @@ int RunReportCommand(TCliSession& Session, const TCliCommand& Command, std::FILE
       RequireDeclaredReportId(Device, Feature ? HidP_Feature : HidP_Input, Command.ReportID, Kind);
       std::vector<uint8_t> Report(Length, 0);
       Report[0] = Command.ReportID;
-      const auto Request = [&Device, Feature](std::vector<uint8_t>& Into) {
-        return Feature ? Device.GetFeature(Into) : Device.GetInputReport(Into);
-      };
-      const std::string TimeoutText = std::string("the device gave no ") + Kind + " report " +
-                                      std::to_string(Command.ReportID) + " within " +
-                                      std::to_string(Command.TimeoutMs.value_or(0)) + " ms";
-      TRequestError Failed;
-      const TRequestResult Result = RunRequest(Request, Report, Command.TimeoutMs, TimeoutText, Notes, Failed);
-      if (Result == TRequestResult::TimedOut) return 1;
-      if (Result == TRequestResult::Failed)
-        throw ECliError(std::string("the device gave no ") + Kind + " report " + std::to_string(Command.ReportID) + ": " +
-                        RequestFailureText(Failed, Length));
+      const std::string NoReport =
+          std::string("the device gave no ") + Kind + " report " + std::to_string(Command.ReportID);
+      TReportAnswer Answer = RequestReport(Device.PnPInfo()->DevicePath(), Feature, std::move(Report), Command.TimeoutMs);
+      switch (Answer.Result) {
+        case TReportAnswer::TResult::Done: break;
+        case TReportAnswer::TResult::TimedOut:
+          // The request is left to end on its own thread; the command ends at its time limit.
+          std::fprintf(Notes, "marvik-hid-tester: %s within %d ms\n", NoReport.c_str(), *Command.TimeoutMs);
+          std::fflush(Notes);
+          return 1;
+        case TReportAnswer::TResult::Unplugged: throw ECliError(NoReport + ": the device was unplugged");
+        case TReportAnswer::TResult::Failed:
+          throw ECliError(NoReport + ": " + RequestFailureText({Answer.Error, Answer.Cause}, Length));
+      }
+      // What the device answered, which may be shorter than the system's buffer (the rest is zeros
+      // there): said when it is shorter than the report is declared.
+      const std::size_t Declared =
+          DeclaredReportLengths(Device, Feature ? HidP_Feature : HidP_Input).Length(Command.ReportID);
+      const std::size_t Expected = Declared ? Declared : Length;
+      if (Answer.Answered < Expected)
+        std::fprintf(Notes,
+                     "marvik-hid-tester: the device answered %zu of the %zu bytes of its %s report %u (report ID byte "
+                     "included); the system's buffer of %u bytes has zeros after them\n",
+                     Answer.Answered, Expected, Kind, static_cast<unsigned>(Command.ReportID),
+                     static_cast<unsigned>(Length));
+      const std::span<const uint8_t> Answered = std::span<const uint8_t>(Answer.Report).first(Answer.Answered);
       // The report as the device gave it: without the system's ID byte 0 where it has no report IDs.
       const bool WithId = UsesReportIds(ReadDeviceCaps(Device));
-      const std::span<const uint8_t> Given = WithId ? std::span<const uint8_t>(Report) : std::span<const uint8_t>(Report).subspan(1);
+      const std::span<const uint8_t> Given = WithId || Answered.empty() ? Answered : Answered.subspan(1);
       if (Command.Json)
         std::fputs(("{\"report_id\": " + std::to_string(Command.ReportID) + ", \"data\": " + JsonHexString(Given) +
                     ", \"bytes\": " + JsonByteArray(Given) + "}\n").c_str(),

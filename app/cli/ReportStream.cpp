@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/cli/DeviceOrigin.h"
 #include "app/cli/TextFormat.h"
 #include "rtl/Utf16.h"
 #include "winapi/Windows.h"
@@ -49,6 +50,8 @@ void TReportStream::Finish() {
 
 void TReportStream::Attach(const TCliSession::TCheckedOutDevice& Taken) {
   FInterfaces = Taken.Interfaces;
+  FLengths.clear();
+  for (THidDevice* Device : FInterfaces) FLengths.push_back(DeclaredReportLengths(*Device, HidP_Input));
   if (!FToldUnopened) {
     for (const TDeviceEntry& Entry : Taken.Unopened)
       std::fprintf(FNotes, "marvik-hid-tester: the interface %s of the device cannot be read: %s\n",
@@ -96,14 +99,17 @@ void TReportStream::Deliver() {
                  static_cast<unsigned long long>(FBatch.Dropped), FSelector.Text.c_str());
   }
   if (!FBatch.Errors.empty() || FBatch.Dropped > 0) std::fflush(FNotes);
-  for (const TDirectReader::TReport& Report : FBatch.Reports)
-    FOnTimedReport(*FInterfaces[FReaderInterfaces[Report.Interface]], Report.Bytes, Report.At);
+  for (const TDirectReader::TReport& Report : FBatch.Reports) {
+    const std::size_t Interface = FReaderInterfaces[Report.Interface];
+    FOnTimedReport(*FInterfaces[Interface], FLengths[Interface].Declared(Report.Bytes), Report.At);
+  }
 }
 
 void TReportStream::CheckInAll() {
   FReader.reset();
   for (THidDevice*& Device : FInterfaces) FSession.CheckIn(Device);
   FInterfaces.clear();
+  FLengths.clear();
 }
 
 void TReportStream::DeviceChange() {
@@ -136,5 +142,9 @@ void TReportStream::Data(THidDevice* HidDev, uint8_t ReportID, const void* Data,
   FReport.assign(1, ReportID);
   const auto* Bytes = static_cast<const uint8_t*>(Data);
   if (Size > 0) FReport.insert(FReport.end(), Bytes, Bytes + Size);
-  FOnReport(*HidDev, FReport);
+  // The system's buffer holds the collection's longest report; this one is as long as its ID says.
+  const auto Found = std::find(FInterfaces.begin(), FInterfaces.end(), HidDev);
+  const std::span<const uint8_t> Report =
+      Found == FInterfaces.end() ? std::span<const uint8_t>(FReport) : FLengths[Found - FInterfaces.begin()].Declared(FReport);
+  FOnReport(*HidDev, Report);
 }

@@ -26,6 +26,7 @@
 
 #include "app/cli/CliSession.h"
 #include "app/cli/DirectReader.h"
+#include "app/cli/ReportLengths.h"
 
 // Whether a stream reads the interface its selector names or every interface of its device.
 enum class TStreamScope { Interface, Device };
@@ -78,6 +79,7 @@ private:
   TTimedReportHandler FOnTimedReport;  // set: direct reading
   TAttachHandler FOnAttach;
   std::vector<THidDevice*> FInterfaces;  // empty while the device is away
+  std::vector<TReportLengths> FLengths;  // each interface's input reports, by report ID
   bool FToldUnopened = false;
   std::size_t FDeviceChangeKey = 0;
   std::size_t FLoopKey = 0;

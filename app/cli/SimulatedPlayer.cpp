@@ -10,6 +10,7 @@
 #include "app/cli/DeviceOrigin.h"
 #include "app/cli/ReplayTiming.h"
 #include "app/cli/ReportDescriptor.h"
+#include "app/cli/ReportLengths.h"
 #include "rtl/Exception.h"
 #include "rtl/Utf16.h"
 #include "winapi/sim/SimBus.h"
@@ -80,11 +81,13 @@ void TSimulatedPlayer::Unplug() {
 // Each report's collection, bytes and time, and the notes on what cannot go as recorded.
 void TSimulatedPlayer::Plan(bool ExactTiming) {
   std::vector<TDecodedDescriptor> Decoded;
+  std::vector<TReportLengths> Lengths;
   std::vector<std::set<int>> Told(FDevices.size());
   // The schedule needs only the times; the reports' bytes stay with their devices.
   std::vector<TRecording> Times(FDevices.size());
   for (std::size_t D = 0; D < FDevices.size(); ++D) {
     Decoded.push_back(DecodeReportDescriptor(FDevices[D].Recording.Descriptor));
+    Lengths.push_back(TReportLengths::FromDescriptor(FDevices[D].Recording.Descriptor, HidP_Input));
     FDevices[D].UsesReportIds = Decoded.back().UsesReportIds;
     for (const TRecordedReport& Report : FDevices[D].Recording.Reports)
       Times[D].Reports.push_back({Report.Microseconds, {}});
@@ -119,9 +122,10 @@ void TSimulatedPlayer::Plan(bool ExactTiming) {
       Planned.Collection =
           Found == Collections.end() || Found->second >= Device.Interfaces.size() ? NotSent : Found->second;
     }
-    if (Planned.Collection != NotSent)
-      Planned.DeliveredLength =
-          sim::Bus::Instance().InputReportByteLength(Device.Interfaces[Planned.Collection]);
+    // The bus pads every report to its collection's longest; readers get it back at its ID's length.
+    if (Planned.Collection != NotSent &&
+        sim::Bus::Instance().InputReportByteLength(Device.Interfaces[Planned.Collection]) > 0)
+      Planned.DeliveredLength = Lengths[Scheduled.Device].Length(Id);
     std::set<int>& ToldIds = Told[Scheduled.Device];
     if (Planned.Collection == NotSent || Planned.DeliveredLength == 0) {
       if (ToldIds.insert(Id).second)

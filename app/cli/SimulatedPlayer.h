@@ -17,9 +17,9 @@
 // get no reports (no input report, or none recorded) are not waited for.
 //
 // What cannot go as recorded is said in Notes before the replay starts, once per device and report
-// ID: a report whose ID no collection declares is not sent; one whose length differs from its
-// collection's input report is cut or padded with zeros by the bus, as the system's class driver
-// hands out whole reports. Summary counts them at the end. Destruction stops the thread and unplugs
+// ID: a report whose ID no collection declares is not sent; one whose length differs from its report
+// ID's declared length is cut or padded with zeros to it (the bus hands out whole reports, as the
+// system's class driver does, and readers take each at its ID's length). Summary counts them at the end. Destruction stops the thread and unplugs
 // the devices. Linux build only.
 #pragma once
 
@@ -83,7 +83,7 @@ private:
     std::size_t Collection = 0;  // NotSent: no collection declares its ID
     std::vector<uint8_t> Bytes;
     uint64_t At = 0;                  // microseconds after the start
-    std::size_t DeliveredLength = 0;  // what the bus hands out: its collection's input report length
+    std::size_t DeliveredLength = 0;  // what readers get: its report ID's declared length
   };
 
   void PlugDevice(TDevice& Device);

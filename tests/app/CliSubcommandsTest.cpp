@@ -420,6 +420,54 @@ TEST_F(CliSubcommands, ReportsThatCannotGoAsRecordedAreNamed) {
   EXPECT_EQ(Replay.Notes.find("came back"), std::string::npos) << Replay.Notes;
 }
 
+// A pen tablet's vendor collection (056A:0318): input report 177 has 41 bytes beside reports 16 and 13
+// of 64. The system's buffer holds 64 for each; read, replay, record and the console show each report
+// at its own length, and the replay has nothing to say about reports sent as declared. The descriptor
+// is a real device's, from the test data of the hidreport project (MIT licence).
+TEST_F(CliSubcommands, ReportsOfOneCollectionKeepTheirOwnLengths) {
+  const std::string File = TempPath("tablet.rec");
+  const auto Report = [](unsigned Id, std::size_t Length, unsigned First) {
+    std::string Text;
+    char Byte[8];
+    for (std::size_t I = 0; I < Length; ++I) {
+      std::snprintf(Byte, sizeof Byte, " %02x", I == 0 ? Id : static_cast<unsigned>((First + I) & 0xff));
+      Text += Byte;
+    }
+    return std::to_string(Length) + Text;
+  };
+  WriteFile(File, "N: Tablet Vendor Collection\n"
+                  "I: 3 056a 0318\n"
+                  "R: 117 06 0d ff 09 01 a1 01 85 10 a1 00 06 00 ff 09 01 15 00 26 ff 00 75 08 95 3f 81 02 c0 09 01 85 11 95 3f b1 02 09 01 85 02 95 01 b1 02 09 01 85 cc 95 02 b1 02 09 01 85 b0 95 01 b1 02 09 01 85 b1 95 28 81 02 09 01 85 07 95 06 b1 02 09 01 85 08 95 04 b1 02 09 01 85 0a 95 01 b1 02 09 01 85 0b 95 01 b1 02 09 01 85 0c 95 01 b1 02 09 01 85 0d 95 3f 81 02 c0\n"
+                  "E: 0.100000 " + Report(0xb1, 41, 0x10) + "\n"
+                  "E: 0.200000 " + Report(0x10, 64, 0x20) + "\n"
+                  "E: 0.300000 " + Report(0x0d, 64, 0x30) + "\n");
+  const auto Printed = [&](unsigned Id, std::size_t Length, unsigned First) {
+    std::string Hex = Report(Id, Length, First);
+    return "  " + Hex.substr(Hex.find(' ') + 1) + "\n";
+  };
+  const std::string Expected[] = {Printed(0xb1, 41, 0x10), Printed(0x10, 64, 0x20), Printed(0x0d, 64, 0x30)};
+
+  const TCliRun Replay = RunCli({"replay", File});
+  EXPECT_EQ(Replay.ExitCode, 0) << Replay.Notes;
+  for (const std::string& Line : Expected) EXPECT_EQ(CountOf(Replay.Out, Line), 1) << Line << Replay.Out;
+  EXPECT_EQ(Replay.Notes.find("pad"), std::string::npos) << Replay.Notes;
+
+  const TCliRun Read = RunCli({"read", "--simulate", "--replay", File, "056a:0318", "--count", "3", "--seconds", "5"});
+  EXPECT_EQ(Read.ExitCode, 0) << Read.Notes;
+  for (const std::string& Line : Expected) EXPECT_EQ(CountOf(Read.Out, Line), 1) << Line << Read.Out;
+
+  const std::string Recorded = TempPath("tablet-again.rec");
+  const TCliRun Record = RunCli({"record", "--simulate", "--replay", File, "056a:0318", Recorded, "--seconds", "2"});
+  ASSERT_EQ(Record.ExitCode, 0) << Record.Notes;
+  const TParsedRecording Again = ParseRecording(ReadFile(Recorded));
+  const TParsedRecording Original = ParseRecording(ReadFile(File));
+  ASSERT_EQ(Again.Devices.size(), 1u) << Again.Error;
+  ASSERT_EQ(Original.Devices.size(), 1u) << Original.Error;
+  ASSERT_EQ(Again.Devices[0].Reports.size(), 3u);
+  for (std::size_t I = 0; I < 3; ++I)
+    EXPECT_EQ(Again.Devices[0].Reports[I].Bytes, Original.Devices[0].Reports[I].Bytes) << I;
+}
+
 // Every device of a recording with D: lines plays, its lines after its number; --replay-device
 // picks one.
 TEST_F(CliSubcommands, EveryDeviceOfARecordingPlays) {

@@ -11,6 +11,8 @@
 #include "app/cli/DescriptorFromCaps.h"
 #include "app/cli/DeviceCaps.h"
 #include "app/cli/ReportDecoder.h"
+#include "app/cli/ReportLengths.h"
+#include "tests/app/RealDescriptors.h"
 #include "winapi/sim/SampleDescriptors.h"
 #include "winapi/sim/SimBus.h"
 
@@ -106,6 +108,25 @@ TEST(DescriptorFromCaps, TheRebuiltDescriptorDescribesTheSameReports) {
     EXPECT_EQ(Again.Decoded, Original.Decoded);
     EXPECT_FALSE(Original.Decoded.empty());
   }
+}
+
+// Where only the capabilities are known (Windows), the rebuilt descriptor still tells each report's
+// length: the longest at the caps' length, a shorter one up to its last field.
+TEST(DescriptorFromCaps, EachReportKeepsItsLength) {
+  std::vector<uint8_t> Rebuilt;
+  std::string Error;
+  std::vector<uint8_t> Report(64, 0);
+  Report[0] = 0x10;
+  Look(real_descriptors::TabletVendorCollection, Report, &Rebuilt, &Error);
+  ASSERT_EQ(Error, "");
+  const TReportLengths Lengths = TReportLengths::FromDescriptor(Rebuilt, HidP_Input);
+  EXPECT_EQ(Lengths.Length(0x10), 64u);
+  EXPECT_EQ(Lengths.Length(0x0d), 64u);
+  EXPECT_EQ(Lengths.Length(0xb1), 41u);
+  const TReportLengths Features = TReportLengths::FromDescriptor(Rebuilt, HidP_Feature);
+  EXPECT_EQ(Features.Length(0x11), 64u);
+  EXPECT_EQ(Features.Length(0x02), 2u);
+  EXPECT_EQ(Features.Length(0xcc), 3u);
 }
 
 TEST(DescriptorFromCaps, ArraysOfButtonsAreNotRebuilt) {

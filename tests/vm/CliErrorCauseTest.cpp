@@ -4,10 +4,13 @@
 // VM of tools/vm, where /dev/uhid exists.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/vm/TesterCommand.h"
 #include "uhid/UhidDevice.h"
@@ -61,6 +64,41 @@ TEST(CliErrorCause, AFeatureRequestTheDeviceFailsShowsTheKernelsCause) {
       << Traced;
   EXPECT_NE(Traced.find(Failed), std::string::npos) << "the same message with the trace on";
   EXPECT_GE(Board.GetReportRequests(), 3);
+}
+
+// A device that answers GET_REPORT with 3 of its 9 bytes, one that is unplugged while it is asked,
+// and one that never answers, on the real kernel: what was answered, "unplugged", and an end at the
+// command's time limit before the kernel gives the request up (after 5 s).
+TEST(CliErrorCause, AShortAnswerADepartureAndASilentDevice) {
+  using Clock = std::chrono::steady_clock;
+  auto Board = std::make_unique<uhid::Device>(FailingBoard());
+  Board->SetAnswer(uhid::ReportType::Feature, 1, {1, 0x11, 0x22});
+  int Code = -1;
+  const std::string Short = Shown("feature get 1209:00ee 1", Code);
+  EXPECT_EQ(Code, 0);
+  EXPECT_NE(Short.find("01 11 22\n"), std::string::npos) << Short;
+  EXPECT_NE(Short.find("marvik-hid-tester: the device answered 3 of the 9 bytes of its feature report 1"), std::string::npos)
+      << Short;
+
+  Board->SetRequestMode(uhid::RequestMode::NeverAnswer);
+  const auto Start = Clock::now();
+  const std::string Silent = Shown("feature get 1209:00ee 1 --timeout 1000", Code);
+  const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
+  std::printf("vm_feature_timeout: the program ended %.0f ms after it started (--timeout 1000)\n", Ms);
+  EXPECT_EQ(Code, 1);
+  EXPECT_EQ(Silent, "marvik-hid-tester: the device gave no feature report 1 within 1000 ms\n");
+  EXPECT_LT(Ms, 5000) << "the program waited for the kernel to give the request up";
+
+  const int Before = Board->GetReportRequests();
+  std::thread Unplugger([&Board, Before] {
+    for (int Look = 0; Look < 3000 && Board->GetReportRequests() == Before; ++Look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Board.reset();
+  });
+  const std::string Left = Shown("feature get 1209:00ee 1", Code);
+  Unplugger.join();
+  EXPECT_EQ(Code, 1);
+  EXPECT_EQ(Left, "marvik-hid-tester: the device gave no feature report 1: the device was unplugged\n");
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ public:
   virtual ~HidDeviceIo() = default;
 
   virtual DWORD Identity(HidIdentity& identity) = 0;
-  // Asks the device for the report whose ID `report[0]` holds; fills the whole report.
-  virtual DWORD GetReport(HidReportType type, std::span<uint8_t> report) = 0;
+  // Asks the device for the report whose ID `report[0]` holds; fills the whole report, zeros after
+  // what the device answered, and sets `answered` to the bytes it answered (at most the report's).
+  virtual DWORD GetReport(HidReportType type, std::span<uint8_t> report, size_t& answered) = 0;
   // Sends a feature or output report on the control pipe.
   virtual DWORD SetReport(HidReportType type, std::span<const uint8_t> report) = 0;
   // Sends an output report as WriteFile does (the interrupt pipe where the device has one).

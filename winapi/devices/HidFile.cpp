@@ -1,6 +1,7 @@
 // winapi/devices/HidFile.cpp - a HID handle's reads, writes and control codes.
 #include "winapi/devices/HidFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -131,8 +132,11 @@ void HidFile::Closed() { collection_->FileClosed(*this); }
 DWORD HidFile::GetReport(HidReportType type, std::span<BYTE> out, DWORD& bytesReturned) {
   const uint16_t length = ReportLength(collection_->Caps(), type);
   if (DWORD error = CheckReportBuffer(out.data(), static_cast<ULONG>(out.size()), length)) return error;
-  if (DWORD error = io_->GetReport(type, out.first(length))) return error;
-  bytesReturned = length;
+  // The buffer is filled whole, as HidD_GetFeature promises; the bytes returned are those the device
+  // answered, as the system's class driver reports the transfer's length.
+  size_t answered = length;
+  if (DWORD error = io_->GetReport(type, out.first(length), answered)) return error;
+  bytesReturned = static_cast<DWORD>(std::min<size_t>(answered, length));
   return ERROR_SUCCESS;
 }
 

@@ -71,7 +71,7 @@ DWORD HidrawDeviceIo::Identity(devices::HidIdentity& identity) {
   return ERROR_SUCCESS;
 }
 
-DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> report) {
+DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> report, size_t& answered) {
   // The kernel takes the report ID in byte 0 and answers with the report, ID byte first.
   if (!FitsIoctl(report.size())) return ERROR_INVALID_USER_BUFFER;
   int fd = -1;
@@ -88,8 +88,9 @@ DWORD HidrawDeviceIo::GetReport(devices::HidReportType type, std::span<uint8_t> 
 #endif
   }
   if (got < 0) return Failed(feature ? "HIDIOCGFEATURE" : "HIDIOCGINPUT", report.size(), errno);
-  std::fill(report.begin() + std::min<std::ptrdiff_t>(got, static_cast<std::ptrdiff_t>(report.size())),
-            report.end(), uint8_t{0});
+  // The kernel returns the length of the device's answer, which may be shorter than the buffer.
+  answered = std::min(static_cast<size_t>(got), report.size());
+  std::fill(report.begin() + static_cast<std::ptrdiff_t>(answered), report.end(), uint8_t{0});
   return ERROR_SUCCESS;
 }
 

@@ -31,7 +31,7 @@ public:
   HidrawDeviceIo(std::shared_ptr<HidrawNode> node, std::shared_ptr<OpenedNode> opened);
 
   DWORD Identity(winapi::devices::HidIdentity& identity) override;
-  DWORD GetReport(winapi::devices::HidReportType type, std::span<uint8_t> report) override;
+  DWORD GetReport(winapi::devices::HidReportType type, std::span<uint8_t> report, size_t& answered) override;
   DWORD SetReport(winapi::devices::HidReportType type, std::span<const uint8_t> report) override;
   DWORD WriteReport(std::span<const uint8_t> report) override;
   DWORD GetString(winapi::devices::HidStringKind kind, uint32_t index, std::u16string& text) override;

@@ -105,6 +105,10 @@ struct DeviceFaults {
   // HidD_GetManufacturerString, ...ProductString, ...SerialNumberString and ...IndexedString answer
   // FALSE with ERROR_GEN_FAILURE.
   bool StringsFail = false;
+  // HidD_GetFeature and HidD_GetInputReport get no answer: they wait until the switch is cleared
+  // (then the device answers) or the device is unplugged (then they fail with
+  // ERROR_DEVICE_NOT_CONNECTED). DeviceCounters::UnansweredRequests counts the waiting ones.
+  bool ReportRequestsUnanswered = false;
 };
 
 // ---- One device interface --------------------------------------------------------------------------
@@ -142,8 +146,9 @@ struct DeviceSpec {                       // one HID device interface
   // case.
   std::u16string DevicePath;
 
-  // Answers of HidD_GetFeature by report ID; the vector is the whole report, ID byte first, and is
-  // padded or cut to the collection's FeatureReportByteLength when read. HidD_SetFeature replaces the
+  // Answers of HidD_GetFeature by report ID; the vector is the report, ID byte first, and is padded
+  // with zeros or cut to the collection's FeatureReportByteLength when read. An answer shorter than
+  // that is a device that answers short: DeviceIoControl's bytes returned are the answer's length. HidD_SetFeature replaces the
   // answer for its ID and is recorded (TakeFeatureWrites). A declared report ID without an answer
   // fails with ERROR_GEN_FAILURE (the device stalls), an undeclared one with ERROR_INVALID_PARAMETER.
   std::map<uint8_t, std::vector<uint8_t>> FeatureReports;
@@ -168,6 +173,7 @@ struct DeviceCounters {
   uint32_t CreateFileCalls = 0;   // CreateFileW calls on its path, failed ones included
   uint32_t ReadWriteOpens = 0;    // of those, opens that obtained read or write access
   uint32_t QueryOnlyOpens = 0;    // of those, opens with desired access 0
+  uint32_t UnansweredRequests = 0;  // report requests waiting for an answer (ReportRequestsUnanswered)
 };
 
 using DeviceId = uint32_t;

@@ -2,9 +2,11 @@
 #include "winapi/sim/SimDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "winapi/kernel32/LastError.h"
@@ -56,8 +58,9 @@ public:
     return ERROR_SUCCESS;
   }
 
-  DWORD GetReport(devices::HidReportType type, std::span<uint8_t> report) override {
+  DWORD GetReport(devices::HidReportType type, std::span<uint8_t> report, size_t& answered) override {
     if (!device_->Declares(type, report[0])) return kNotTheCollectionsReport;
+    if (DWORD error = WaitWhileUnanswered()) return error;
     std::lock_guard lock(device_->mutex_);
     const auto& answers = type == devices::HidReportType::Feature ? device_->spec_.FeatureReports
                                                                   : device_->spec_.InputReports;
@@ -69,6 +72,7 @@ public:
     const size_t copied = std::min(answer->second.size(), report.size());
     std::copy_n(answer->second.begin(), copied, report.begin());
     std::fill(report.begin() + static_cast<std::ptrdiff_t>(copied), report.end(), uint8_t{0});
+    answered = copied;
     return ERROR_SUCCESS;
   }
 
@@ -117,6 +121,26 @@ public:
   }
 
 private:
+  // A device that does not answer: the request waits until the switch is cleared (then it answers)
+  // or the device is unplugged (then it fails as one that left).
+  DWORD WaitWhileUnanswered() {
+    constexpr auto kLook = std::chrono::milliseconds(5);
+    bool counted = false;
+    for (;;) {
+      {
+        std::lock_guard lock(device_->mutex_);
+        const bool waits = device_->spec_.Faults.ReportRequestsUnanswered && device_->IsPlugged();
+        if (waits != counted) {
+          counted ? --device_->counters_.UnansweredRequests : ++device_->counters_.UnansweredRequests;
+          counted = waits;
+        }
+        if (!waits) break;
+      }
+      std::this_thread::sleep_for(kLook);
+    }
+    return device_->IsPlugged() ? DWORD{ERROR_SUCCESS} : DWORD{ERROR_DEVICE_NOT_CONNECTED};
+  }
+
   const std::shared_ptr<SimDevice> device_;
 };
 

@@ -158,8 +158,9 @@ private:
       identity = {0x04D8, 0xFE12, 0x0100};
       return ERROR_SUCCESS;
     }
-    DWORD GetReport(winapi::devices::HidReportType, std::span<uint8_t> report) override {
+    DWORD GetReport(winapi::devices::HidReportType, std::span<uint8_t> report, size_t& answered) override {
       report[1] = 0x5A;
+      answered = report.size();
       return ERROR_SUCCESS;
     }
     DWORD SetReport(winapi::devices::HidReportType, std::span<const uint8_t>) override { return ERROR_GEN_FAILURE; }

@@ -246,8 +246,10 @@ TEST_F(HidServicesTest, DeviceIoControlTakesTheClassDriversCodes) {
   DWORD returned = 0;
   ASSERT_TRUE(DeviceIoControl(handle.get(), winapi::devices::IOCTL_HID_GET_FEATURE, nullptr, 0, report.data(),
                               kReportIdFeatureLength, &returned, nullptr));
-  EXPECT_EQ(returned, kReportIdFeatureLength);
+  // The device answered 3 bytes: the bytes returned say so, the buffer has zeros after them.
+  EXPECT_EQ(returned, 3u);
   EXPECT_EQ(report[2], 0x22);
+  EXPECT_EQ(report[3], 0);
   EXPECT_FALSE(DeviceIoControl(handle.get(), 0x00220000, nullptr, 0, nullptr, 0, &returned, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
   bus.Unplug(id);
