@@ -36,7 +36,11 @@ int RunConsole(const TConsoleOptions& Options, std::FILE* Out, std::FILE* Notes)
   TFrmMain* Form = nullptr;
   // The log's lines as they come, and each report the data handler shows: its text, then its bytes.
   // Not the label's caption changes: two reports in a row may show the same text.
-  ui::console::TStreamBackend Backend(Out, {});
+  // A device's bytes and strings reach a terminal here: what a terminal would obey (control bytes,
+  // escape sequences) is shown escaped, as the subcommands show it. The log keeps its own tabs and the
+  // backslashes of device paths; the window's memo and label keep the text as it is.
+  ui::console::TStreamBackend Backend(
+      Out, {}, [](const std::string& Line) { return TerminalText(Line, TTerminalStyle::LogLine); });
 
   std::string Opening = Options.Simulated ? "console session on the simulated HID bus" : "console session on this machine's HID devices";
   Opening += Options.Seconds ? ", for " + std::to_string(*Options.Seconds) + " s (Ctrl-C ends it sooner)" : ", until Ctrl-C";
@@ -51,7 +55,8 @@ int RunConsole(const TConsoleOptions& Options, std::FILE* Out, std::FILE* Notes)
     if (Options.CheckOutWatched) Form->SetCheckOutWatched(Options.CheckOutWatched);
     Form->SetOnReportShown([&Backend](const std::u16string& Caption, const std::string& Shown) {
       const std::span<const uint8_t> Bytes(reinterpret_cast<const uint8_t*>(Shown.data()), Shown.size());
-      Backend.WriteLine("Buffer: " + Utf16ToUtf8(Caption) + "\nBuffer (hex): " + HexBytes(Bytes));
+      Backend.WriteLine("Buffer: " + TerminalText(Utf16ToUtf8(Caption)) +
+                        "\nBuffer (hex): " + HexBytes(Bytes));
     });
     Form->Show();
     for (TButton* Step : {Form->BtnCreate, Form->BtnOnDeviceChange, Form->BtnEnumerate, Form->BtnReadBuffer}) {

@@ -1,11 +1,21 @@
 // app/cli/BoundedFile.cpp - reading a whole file, up to a fixed size.
 #include "app/cli/BoundedFile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 namespace {
 
@@ -18,6 +28,18 @@ std::string SizeText(std::size_t Bytes) {
   return std::to_string(Bytes) + " bytes";
 }
 
+// The size of an open regular file; nothing for a pipe, a device or a file the system does not size.
+std::optional<uint64_t> RegularFileSize(std::FILE* Stream) {
+#ifdef _WIN32
+  struct _stat64 Status {};
+  if (_fstat64(_fileno(Stream), &Status) != 0 || (Status.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+#else
+  struct stat Status {};
+  if (fstat(fileno(Stream), &Status) != 0 || !S_ISREG(Status.st_mode)) return std::nullopt;
+#endif
+  return static_cast<uint64_t>(Status.st_size);
+}
+
 }  // namespace
 
 TBoundedFile ReadBoundedFile(const std::string& File, std::size_t Limit, const std::string& What) {
@@ -27,28 +49,59 @@ TBoundedFile ReadBoundedFile(const std::string& File, std::size_t Limit, const s
     Result.Error = "cannot read the " + What + " " + File + ": " + std::strerror(errno);
     return Result;
   }
+  const std::string TooLarge = File + " is larger than " + SizeText(Limit) + "; not a " + What;
+  // A regular file says its size: one over the limit is refused unread.
+  const std::optional<uint64_t> Size = RegularFileSize(Stream.get());
+  if (Size && *Size > Limit) {
+    Result.Error = TooLarge;
+    return Result;
+  }
   int ReadError = 0;
+  bool Over = false;
   try {
-    // Read in blocks, never asking for more than the limit and one block: a pipe or a device has no
-    // size to ask for first.
-    constexpr std::size_t Block = 1 << 16;
-    while (Result.Bytes.size() <= Limit) {
-      const std::size_t Have = Result.Bytes.size();
-      Result.Bytes.resize(Have + Block);
-      const std::size_t Got = std::fread(Result.Bytes.data() + Have, 1, Block, Stream.get());
+    // Read in blocks that are kept as they are and joined once at the end (each freed as it is
+    // copied), so the memory held stays near the data read: a growing string would, at its last
+    // doubling, hold twice the limit. A pipe or a device has no size to ask for first; a regular
+    // file may grow while it is read, so its size only sizes the first block.
+    constexpr std::size_t SmallestBlock = std::size_t{1} << 16, LargestBlock = std::size_t{1} << 24;
+    std::vector<std::string> Blocks;
+    std::size_t Total = 0;
+    std::size_t BlockSize =
+        Size ? std::min<std::size_t>(static_cast<std::size_t>(*Size) + 1, Limit + 1) : SmallestBlock;
+    while (true) {
+      std::string& Block = Blocks.emplace_back(BlockSize, '\0');
+      const std::size_t Got = std::fread(Block.data(), 1, BlockSize, Stream.get());
       if (std::ferror(Stream.get())) ReadError = errno;
-      Result.Bytes.resize(Have + Got);
-      if (Got < Block) break;
+      Block.resize(Got);
+      Total += Got;
+      if (Total > Limit) {
+        Over = true;
+        break;
+      }
+      if (Got < BlockSize || ReadError != 0) break;
+      // Larger blocks for a long stream, never past the limit and one byte.
+      BlockSize = std::min({BlockSize * 2, LargestBlock, Limit + 1 - Total});
+    }
+    if (!Over && !ReadError) {
+      if (Blocks.size() == 1) {
+        Result.Bytes = std::move(Blocks.front());
+      } else {
+        Result.Bytes.reserve(Total);
+        for (std::string& Block : Blocks) {
+          Result.Bytes += Block;
+          std::string().swap(Block);
+        }
+      }
     }
   } catch (const std::bad_alloc&) {
     Result.Bytes = std::string();
     Result.Error = "not enough memory to read the " + What + " " + File;
     return Result;
   }
-  if (std::ferror(Stream.get())) {
+  if (ReadError != 0 || std::ferror(Stream.get())) {
     Result.Error = "cannot read the " + What + " " + File + ": " + std::strerror(ReadError);
-  } else if (Result.Bytes.size() > Limit) {
-    Result.Error = File + " is larger than " + SizeText(Limit) + "; not a " + What;
+  } else if (Over) {
+    Result.Error = TooLarge;
   }
   if (!Result.Error.empty()) Result.Bytes = std::string();
   return Result;

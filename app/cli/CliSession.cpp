@@ -98,7 +98,8 @@ std::string NotePrefix(const std::vector<TCliSession::TReplayedDevice>& Replayed
 }  // namespace
 
 void TCliSession::PrintReplayNotes(std::FILE* Notes) const {
-  for (const std::string& Notice : FReplayNotices) std::fprintf(Notes, "marvik-hid-tester: %s\n", TerminalText(Notice).c_str());
+  for (const std::string& Notice : FReplayNotices)
+    std::fprintf(Notes, "marvik-hid-tester: %s\n", Notice.c_str());
   for (const TReplayedDevice& Device : FReplayed)
     for (const std::string& Note : Device.Notes)
       std::fprintf(Notes, "%s%s\n", NotePrefix(FReplayed, Device.Number).c_str(), TerminalText(Note).c_str());
@@ -251,7 +252,9 @@ bool CheckOutSelected(THidDeviceController& Controller, const TDeviceSelector& S
 TRecordingToPlay RecordingToPlay(const std::string& File, std::optional<int> DeviceNumber) {
   TRecordingToPlay ToPlay;
   TParsedRecording Loaded = LoadRecording(File);
-  for (const std::string& Notice : Loaded.Notices) ToPlay.Notices.push_back(File + ": " + Notice);
+  // The notices are safe for the terminal as they come; the file's name is the user's.
+  for (const std::string& Notice : Loaded.Notices)
+    ToPlay.Notices.push_back(TerminalText(File) + ": " + Notice);
   std::vector<TRecording>& Devices = Loaded.Devices;
   std::string Numbers;
   for (TRecording& Device : Devices) {

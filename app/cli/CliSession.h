@@ -134,6 +134,6 @@ TParsedRecording LoadRecording(const std::string& File);
 // cannot be read or has no such device.
 struct TRecordingToPlay {
   std::vector<TRecording> Devices;
-  std::vector<std::string> Notices;
+  std::vector<std::string> Notices;  // "FILE: line 12: ...", safe to print on a terminal
 };
 TRecordingToPlay RecordingToPlay(const std::string& File, std::optional<int> DeviceNumber);

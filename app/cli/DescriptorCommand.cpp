@@ -129,7 +129,7 @@ int RunDescriptorFile(const TCliCommand& Command, std::FILE* Out, std::FILE* Not
     throw ECliError("not enough memory to read " + Command.File, 2);
   }
   if (!File.Error.empty()) {
-    const char* const Kinds[] = {"a recording", "hex text", "raw bytes"};
+    const char* const Kinds[] = {"a recording", "hex text", "raw bytes", "UTF-16 text"};
     throw ECliError(Command.File + " (" + Kinds[static_cast<int>(File.Kind)] + "): " + File.Error, 2);
   }
   for (const std::string& Notice : File.Notices)

@@ -10,6 +10,7 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/DeviceOrigin.h"
+#include "app/cli/RecordProgress.h"
 #include "app/cli/Recording.h"
 #include "app/cli/ReportDescriptor.h"
 #include "app/cli/ReportStream.h"
@@ -61,23 +62,6 @@ private:
   bool FOwned = false;
 };
 
-// A running count on one line of Notes, at most ten times a second.
-class TProgress {
-public:
-  explicit TProgress(std::FILE* Notes) : FNotes(Notes) {}
-  void Update(uint64_t Count, bool Force = false) {
-    const auto Now = std::chrono::steady_clock::now();
-    if (!Force && Now - FLast < std::chrono::milliseconds(100)) return;
-    FLast = Now;
-    std::fprintf(FNotes, "\rmarvik-hid-tester: %llu reports recorded", static_cast<unsigned long long>(Count));
-    std::fflush(FNotes);
-  }
-
-private:
-  std::FILE* FNotes;
-  std::chrono::steady_clock::time_point FLast{};
-};
-
 }  // namespace
 
 int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, std::FILE* Notes) {
@@ -86,7 +70,6 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
   std::unique_ptr<TRecordingFile> File;
   std::chrono::steady_clock::time_point Start;
   uint64_t Count = 0;
-  TProgress Progress(Notes);
   std::string WriteError;
 
   const auto OnAttach = [&](THidDevice& Device) {
@@ -126,7 +109,7 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
   if (Command.YieldToReaders) YieldToReaders();
   std::fprintf(Notes, "marvik-hid-tester: recording %s to %s%s\n", Command.Device.Text.c_str(), Command.File.c_str(),
                Command.Seconds ? (" for " + std::to_string(*Command.Seconds) + " s (Ctrl-C ends it sooner)").c_str() : " until Ctrl-C");
-  Progress.Update(0, true);
+  TRecordProgress Progress(Notes, IsTerminal(Notes), std::chrono::steady_clock::now());
   const auto Flush = [&] {
     if (!WriteError.empty()) return;
     try {
@@ -136,7 +119,7 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
       WriteError = E.what();  // raised on the main thread's loop: ends the loop below
     }
     Lines.clear();
-    Progress.Update(Count);
+    Progress.Update(Count, std::chrono::steady_clock::now());
   };
   Session.Run(Command.Seconds, [&] {
     Flush();
@@ -147,13 +130,13 @@ int RunRecord(TCliSession& Session, const TCliCommand& Command, std::FILE* Out, 
   Flush();
   const uint64_t Dropped = Stream->Dropped();
   Stream.reset();
-  Progress.Update(Count, true);
-  std::fputs("\n", Notes);
+  Progress.Finish(Count);
   if (!WriteError.empty()) throw ECliError(WriteError);
   File->Close();
-  std::fprintf(Notes, "marvik-hid-tester: %llu reports recorded to %s\n", static_cast<unsigned long long>(Count), Command.File.c_str());
+  std::fprintf(Notes, "marvik-hid-tester: %s recorded to %s\n", ReportCount(Count).c_str(),
+               Command.File.c_str());
   if (Dropped == 0) return 0;
-  std::fprintf(Notes, "marvik-hid-tester: %llu reports read were dropped and are not in the recording\n",
-               static_cast<unsigned long long>(Dropped));
+  std::fprintf(Notes, "marvik-hid-tester: %s read %s dropped and %s not in the recording\n",
+               ReportCount(Dropped).c_str(), Dropped == 1 ? "was" : "were", Dropped == 1 ? "is" : "are");
   return 1;
 }

@@ -113,7 +113,12 @@ public:
       Start = End + 1;
       ParseLine(Line);
     }
-    if (FResult.Error.empty()) CheckComplete();
+    if (FResult.Error.empty()) {
+      CheckComplete();
+      // A file that is no recording at all (only lines that are not records) says what it held.
+      if (!FResult.Error.empty() && FSkipped > 0) FResult.Error += "; " + SkippedText();
+    }
+    if (FSkipped > 0) FResult.Notices[FSkippedNotice] = SkippedText();
     if (FResult.Error.empty())
       for (TDevice& Device : FDevices) FResult.Devices.push_back(std::move(Device.Recording));
     return std::move(FResult);
@@ -150,24 +155,50 @@ private:
     }
   }
 
+  // Recorders of this format write lines of their own among the records (prompts to the person
+  // recording, notes): such a line is skipped, as their own replay skips it, and counted for the
+  // notice. A record reads with or without the space after its colon ("D:0"), and so does one set
+  // in by blanks; what is a record is read strictly.
   void ParseLine(std::string_view Line) {
-    if (Line.find_first_not_of(" \t") == std::string_view::npos || Line.front() == '#') return;
-    if (Line.size() < 2 || Line[1] != ':' || (Line.size() > 2 && Line[2] != ' ')) {
-      Fail(Quoted(Line.substr(0, 20)) + " is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)");
-      return;
-    }
-    const std::string_view Value = Line.size() > 3 ? Line.substr(3) : std::string_view();
+    const std::size_t First = Line.find_first_not_of(" \t");
+    if (First == std::string_view::npos || Line[First] == '#') return;
+    Line.remove_prefix(First);
+    if (!IsRecordLine(Line)) return Skip(Line);
+    std::string_view Value = Line.substr(2);
+    if (Value.starts_with(' ')) Value.remove_prefix(1);
     switch (Line[0]) {
-      case 'N': return Once(&TDevice::SeenName, "N:", [&](TDevice& D) { D.Recording.Name = std::string(Value); });
-      case 'P': return Once(&TDevice::SeenPhys, "P:", [&](TDevice& D) { D.Recording.Phys = std::string(Value); });
+      case 'N':
+        return Once(&TDevice::SeenName,
+                    "N:", [&](TDevice& D) { D.Recording.Name = UnescapeTerminalText(Value); });
+      case 'P':
+        return Once(&TDevice::SeenPhys,
+                    "P:", [&](TDevice& D) { D.Recording.Phys = UnescapeTerminalText(Value); });
       case 'I': return Once(&TDevice::SeenInfo, "I:", [&](TDevice& D) { ParseInfo(D, Value); });
       case 'R': return Once(&TDevice::SeenDescriptor, "R:", [&](TDevice& D) { ParseDescriptor(D, Value); });
       case 'E': return ParseReport(Current(), Value);
       case 'D': return ParseDevice(Value);
-      case 'B': return Notice('B', "B: lines are not replayed; ignored");
-      default:
-        Fail(Quoted(Line.substr(0, 2)) + " is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment)");
+      case 'B':
+        return Notice('B', "B: lines are not replayed; ignored");
     }
+  }
+
+  void Skip(std::string_view Line) {
+    if (FSkipped++ > 0) return;
+    FFirstSkippedLine = FLineNumber;
+    constexpr std::size_t Shown = 40;
+    FFirstSkipped = Quoted(Line.substr(0, Shown));
+    if (Line.size() > Shown) FFirstSkipped.insert(FFirstSkipped.size() - 1, "...");
+    FSkippedNotice = FResult.Notices.size();
+    FResult.Notices.emplace_back();  // written at the end, with the count
+  }
+
+  // "line 6: 'Please follow these 3 steps:' and 3 more lines are not records (...); skipped"
+  std::string SkippedText() const {
+    const std::string Where = "line " + std::to_string(FFirstSkippedLine) + ": " + FFirstSkipped;
+    if (FSkipped == 1) return Where + " is not a record (N:, I:, P:, R:, E:, D:, B: or a # comment); skipped";
+    const std::size_t More = FSkipped - 1;
+    return Where + " and " + std::to_string(More) + (More == 1 ? " more line" : " more lines") +
+           " are not records (N:, I:, P:, R:, E:, D:, B: or # comments); skipped";
   }
 
   // One notice for each kind of line, with the first line of that kind.
@@ -246,26 +277,30 @@ private:
   bool FSeenDeviceLine = false;
   std::string FNoticed;  // the kinds of line a notice was given for
   std::size_t FLineNumber = 0;
+  // The lines that are not records: how many, the first one quoted, and the place of their notice.
+  std::size_t FSkipped = 0;
+  std::size_t FFirstSkippedLine = 0;
+  std::string FFirstSkipped;
+  std::size_t FSkippedNotice = 0;
 };
 
-// A name or path as one line of the file: a line break in a device's string would end the record.
-std::string OneLine(std::string_view Text) {
-  std::string Line(Text);
-  for (char& C : Line)
-    if (C == '\n' || C == '\r') C = ' ';
-  return Line;
-}
-
 }  // namespace
+
+bool IsRecordLine(std::string_view Line) {
+  return Line.size() >= 2 && Line[1] == ':' &&
+         std::string_view("NIPREDB").find(Line[0]) != std::string_view::npos;
+}
 
 std::string RecordingHeaderText(const TRecording& Recording, std::string_view Comment) {
   char Info[32];
   std::snprintf(Info, sizeof Info, "%x %04x %04x", Recording.Bus, Recording.VendorID, Recording.ProductID);
   std::string Text;
-  if (!Comment.empty()) Text += "# " + OneLine(Comment) + "\n";
-  Text += "N: " + OneLine(Recording.Name) + "\n";
+  // A device's strings may hold anything: escaped, a line break cannot end the record and a control
+  // byte cannot drive the terminal of someone who looks at the file; the reader undoes the escapes.
+  if (!Comment.empty()) Text += "# " + TerminalText(Comment, TTerminalStyle::LogLine) + "\n";
+  Text += "N: " + TerminalText(Recording.Name) + "\n";
   Text += "I: " + std::string(Info) + "\n";
-  Text += "P: " + OneLine(Recording.Phys) + "\n";
+  Text += "P: " + TerminalText(Recording.Phys) + "\n";
   Text += "R: " + ByteList(Recording.Descriptor) + "\n";
   return Text;
 }

@@ -2,9 +2,10 @@
 //
 // The recording format of the Linux HID tools, one record a line:
 //   # text                       a comment (also blank lines are allowed)
-//   N: Marvik HID Demo Board     the device's name
+//   N: Marvik HID Demo Board     the device's name; control bytes and bytes that are not UTF-8 as
+//                                \xNN, a backslash as \\ (TerminalText); read back as the bytes
 //   I: 3 04d8 fe12               bus, vendor and product, hexadecimal
-//   P: usb-0000:00:14.0-1/input0 the physical path (may be empty)
+//   P: usb-0000:00:14.0-1/input0 the physical path (may be empty), written as N: is
 //   R: 23 05 01 09 02 ...        the report descriptor: its length in bytes, then each byte in hex
 //   E: 1.250000 4 00 01 fe 00    an input report: seconds.microseconds since the recording began,
 //                                the report's length and its bytes (the report ID first when the
@@ -13,8 +14,11 @@
 //                                devices; D: lines may switch back and forth among the E: lines
 //   B: ...                       other records of the tools; read and ignored with a notice
 // For each device, I: and R: come once each, before its first E:; N: and P: at most once. The times
-// of one device's reports never go back, and stay at most MaxRecordedSeconds. Reading is strict:
-// anything else stops it with the number of the line and what is wrong there.
+// of one device's reports never go back, and stay at most MaxRecordedSeconds. A record reads with or
+// without the space after its colon ("D:0"). Recorders write lines of their own among the records
+// (prompts such as "Please follow these 3 steps:"): a line that is not a record is skipped, and all
+// of them are told in one notice. Records are read strictly: anything wrong in one stops the reading
+// with the number of the line and what is wrong there.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +61,13 @@ std::string RecordingText(const TRecording& Recording, std::string_view Comment)
 
 struct TParsedRecording {
   std::vector<TRecording> Devices;   // in the order of their first line; one for a file without D: lines
-  std::vector<std::string> Notices;  // "line 12: B: lines are not replayed; ignored", one per kind
+  // "line 12: B: lines are not replayed; ignored", one per kind; text from the file in them is
+  // escaped as TerminalText does.
+  std::vector<std::string> Notices;
   std::string Error;                 // "line 7: ..." when the text is not a recording
 };
 
 TParsedRecording ParseRecording(std::string_view Text);
+// Whether Line, from its first character that is not a blank, is a record: one of the letters above
+// and a colon.
+bool IsRecordLine(std::string_view Line);

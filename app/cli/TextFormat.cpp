@@ -124,13 +124,17 @@ std::string JsonString(std::string_view Text) {
   return Json + "\"";
 }
 
-std::string TerminalText(std::string_view Text) {
+std::string TerminalText(std::string_view Text, TTerminalStyle Style) {
+  const bool KeepLogSigns = Style == TTerminalStyle::LogLine;
   std::string Safe;
   Safe.reserve(Text.size());
   while (!Text.empty()) {
     const auto Lead = static_cast<unsigned char>(Text.front());
     const std::size_t Length = Utf8SequenceLength(Text);
-    if (Length == 0 || Lead < 0x20 || Lead == 0x7F) {
+    if (KeepLogSigns && (Lead == '\t' || Lead == '\\')) {
+      Safe += static_cast<char>(Lead);
+      Text.remove_prefix(1);
+    } else if (Length == 0 || Lead < 0x20 || Lead == 0x7F) {
       Safe += ByteEscape(Lead);
       Text.remove_prefix(1);
     } else if (Lead == '\\') {
@@ -146,6 +150,24 @@ std::string TerminalText(std::string_view Text) {
     }
   }
   return Safe;
+}
+
+std::string UnescapeTerminalText(std::string_view Text) {
+  std::string Bytes;
+  Bytes.reserve(Text.size());
+  for (std::size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == '\\' && I + 1 < Text.size() && Text[I + 1] == '\\') {
+      Bytes += '\\';
+      ++I;
+    } else if (Text[I] == '\\' && I + 3 < Text.size() && Text[I + 1] == 'x' && HexDigit(Text[I + 2]) >= 0 &&
+               HexDigit(Text[I + 3]) >= 0) {
+      Bytes += static_cast<char>(HexDigit(Text[I + 2]) * 16 + HexDigit(Text[I + 3]));
+      I += 3;
+    } else {
+      Bytes += Text[I];
+    }
+  }
+  return Bytes;
 }
 
 std::string JsonHexString(std::span<const uint8_t> Bytes) {

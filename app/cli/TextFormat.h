@@ -19,9 +19,17 @@ std::string HexNumber(uint32_t Value, int Digits);
 // A JSON string literal, quotes included: control characters (C0, DEL, C1) escaped as \uNNNN, bytes
 // that are not UTF-8 replaced by U+FFFD (escaped), so the result is valid UTF-8 JSON.
 std::string JsonString(std::string_view Text);
+// What TerminalText leaves as it is besides printable text.
+enum class TTerminalStyle {
+  Reversible,  // nothing: a tab is "\x09", a backslash "\\", so UnescapeTerminalText gives the bytes back
+  LogLine,     // tabs and backslashes: a log line's own separators and Windows paths read as they are
+};
 // Text from a device or a file, safe to print on a terminal: control characters (C0, DEL, the C1
 // range) and bytes that are not UTF-8 become "\xNN" escapes, a backslash "\\"; the rest stays as it is.
-std::string TerminalText(std::string_view Text);
+std::string TerminalText(std::string_view Text, TTerminalStyle Style = TTerminalStyle::Reversible);
+// The bytes behind TerminalText's Reversible form: "\xNN" and "\\" undone. A backslash that starts
+// neither stays, so text that was never escaped (another program's) mostly reads as it is.
+std::string UnescapeTerminalText(std::string_view Text);
 // The printable ASCII characters of the bytes, '.' for the others.
 std::string PrintableText(std::span<const uint8_t> Bytes);
 // "\"0048ff\"": the bytes as one JSON string of lower-case hex digits.

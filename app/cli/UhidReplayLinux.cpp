@@ -42,7 +42,8 @@ std::unique_ptr<uhid::Device> MakeDevice(const TRecording& Recording) {
 
 int RunUhidReplay(const TCliCommand& Command, std::FILE* Notes) {
   const TRecordingToPlay ToPlay = RecordingToPlay(Command.File, Command.ReplayDevice);
-  for (const std::string& Notice : ToPlay.Notices) std::fprintf(Notes, "marvik-hid-tester: %s\n", TerminalText(Notice).c_str());
+  for (const std::string& Notice : ToPlay.Notices)
+    std::fprintf(Notes, "marvik-hid-tester: %s\n", Notice.c_str());
   const bool Several = ToPlay.Devices.size() > 1;
   std::vector<std::unique_ptr<uhid::Device>> Devices;
   for (std::size_t D = 0; D < ToPlay.Devices.size(); ++D) {

@@ -2,7 +2,10 @@
 // program's exit codes. Linux build: the simulated bus exists where winapi/ is ours.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -219,8 +222,9 @@ TEST_F(CliSubcommands, RecordReplayRecordRoundTrip) {
   const std::string Second = TempPath("second.rec");
   const TCliRun Recorded = RunCli({"record", "--simulate", "04d8:fe12", First, "--seconds", "2"});
   ASSERT_EQ(Recorded.ExitCode, 0) << Recorded.Notes;
-  // The running count on standard error, one line rewritten in place.
-  EXPECT_GE(CountOf(Recorded.Notes, " reports recorded\rmarvik-hid-tester: "), 3) << Recorded.Notes;
+  // Standard error is a file here: no count rewritten in place, one line at the end.
+  EXPECT_EQ(CountOf(Recorded.Notes, "\r"), 0) << Recorded.Notes;
+  EXPECT_EQ(CountOf(Recorded.Notes, " recorded"), 1) << Recorded.Notes;
   const TCliRun Again = RunCli({"record", "--simulate", "--replay", First, "04d8:fe12#2", Second, "--seconds", "3"});
   ASSERT_EQ(Again.ExitCode, 0) << Again.Notes;
 
@@ -287,6 +291,49 @@ TEST_F(CliSubcommands, TheConsoleWatchesTheNamedDeviceOfARecording) {
   EXPECT_EQ(Log.find("Buffer: Hello"), std::string::npos);
 }
 
+// The console's stream shows a device's control bytes, in its reports and in its strings, escaped as
+// the subcommands show them; its log's own tabs and the backslashes of device paths stay.
+TEST_F(CliSubcommands, TheConsoleShowsADevicesControlBytesEscaped) {
+  TRecording Recording;
+  Recording.Name =
+      "Evil \x1b]0;owned\x07 \x1b[31mRed\x7f \xc2\x9b"
+      "2J";
+  Recording.VendorID = 0x1209;
+  Recording.ProductID = 0x0003;
+  Recording.Descriptor = sim::VendorDescriptor(4);
+  Recording.Reports = {{300'000, {0x1b, '[', '2', 'J'}}, {400'000, {'a', 0x07, '\t', 0x7f}}};
+  TSimulatedScene Scene;
+  Scene.PlayRecording(Recording);
+  const std::optional<TDeviceSelector> Selector = ParseDeviceSelector("1209:0003");
+  TConsoleOptions Options;
+  Options.Seconds = 1;
+  Options.Simulated = true;
+  Options.CheckOutWatched = [&Selector](THidDeviceController& Controller, THidDevice*& HidDev) {
+    return CheckOutSelected(Controller, *Selector, HidDev);
+  };
+  std::FILE* Out = std::tmpfile();
+  std::FILE* Notes = std::tmpfile();
+  EXPECT_EQ(RunConsole(Options, Out, Notes), 0);
+  const std::string Log = ReadAll(Out);
+  std::fclose(Out);
+  std::fclose(Notes);
+  for (const char C : Log) {
+    const auto Byte = static_cast<unsigned char>(C);
+    EXPECT_TRUE(C == '\n' || C == '\t' || (Byte >= 0x20 && Byte != 0x7F)) << "byte " << int{Byte} << " in\n"
+                                                                          << Log;
+  }
+  EXPECT_EQ(Log.find("\xc2\x9b"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("\nI: Evil \\x1b]0;owned\\x07 \\x1b[31mRed\\x7f \\xc2\\x9b2J\t3\t"), std::string::npos)
+      << Log;
+  EXPECT_NE(Log.find("\nBuffer: \\x1b[2J\nBuffer (hex): 1b 5b 32 4a\nBuffer: a\\x07\\x09\\x7f\nBuffer (hex): "
+                     "61 07 09 7f\n"),
+            std::string::npos)
+      << Log;
+  // The log's own lines as they were: the tabs of the enumeration, the path's backslashes.
+  EXPECT_NE(Log.find("\nI: Marvik HID Demo Board\t65042\tMarvik Labs\n"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("Message        : \\\\?\\hid#vid_1209&pid_0002#"), std::string::npos) << Log;
+}
+
 // A vendor device of 1209:0003 with a 4-byte input report, and its reports.
 std::string FourByteBoard(const std::string& Name, const std::string& Reports) {
   return "N: " + Name + "\n"
@@ -305,6 +352,58 @@ std::string EveryMicroseconds(int Count, uint64_t Step, uint64_t From = 0) {
     Lines += Line;
   }
   return Lines;
+}
+
+// What record writes to a terminal: its notes with the pseudo-terminal's Out in raw mode, as a
+// terminal would show them (the count rewritten in place with '\r').
+std::string RecordNotesOnATerminal(std::vector<std::string_view> Args) {
+  const int Master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return "no pseudo-terminal";
+  const int Slave = open(ptsname(Master), O_RDWR | O_NOCTTY);
+  termios Mode{};
+  tcgetattr(Slave, &Mode);
+  cfmakeraw(&Mode);
+  tcsetattr(Slave, TCSANOW, &Mode);
+  std::FILE* Notes = fdopen(Slave, "w");
+  std::FILE* Out = std::tmpfile();
+  const TParsedCommandLine Parsed = ParseCommandLine(Args);
+  EXPECT_EQ(RunCliCommand(*Parsed.Options.Subcommand, Out, Notes), 0);
+  std::fclose(Out);
+  std::fclose(Notes);
+  std::string Text;
+  char Buffer[4096];
+  fcntl(Master, F_SETFL, O_NONBLOCK);
+  for (ssize_t Got; (Got = read(Master, Buffer, sizeof Buffer)) > 0;)
+    Text.append(Buffer, static_cast<std::size_t>(Got));
+  close(Master);
+  return Text;
+}
+
+// record's count of the reports: a terminal sees it live, rewritten in place; a log (a file, a pipe)
+// gets no '\r' lines ten times a second but one line at the end; one report is "1 report".
+TEST_F(CliSubcommands, RecordCountsLiveOnATerminalAndOnceInALog) {
+  const std::string File = TempPath("one-report.rec");
+  WriteFile(File, FourByteBoard("One Report Board", "E: 0.100000 4 01 00 00 00\n"));
+  const std::string Out = TempPath("one-report-out.rec");
+  const TCliRun Log = RunCli({"record", "--simulate", "--replay", File, "1209:0003", Out, "--seconds", "1"});
+  ASSERT_EQ(Log.ExitCode, 0) << Log.Notes;
+  EXPECT_EQ(Log.Notes, "marvik-hid-tester: recording 1209:0003 to " + Out +
+                           " for 1 s (Ctrl-C ends it sooner)\n"
+                           "marvik-hid-tester: 1 report recorded to " +
+                           Out + "\n");
+
+  const std::string Terminal =
+      RecordNotesOnATerminal({"record", "--simulate", "--replay", File, "1209:0003", Out, "--seconds", "1"});
+  EXPECT_EQ(Terminal.rfind("marvik-hid-tester: recording 1209:0003 to " + Out +
+                               " for 1 s (Ctrl-C ends it sooner)\n"
+                               "\rmarvik-hid-tester: 0 reports recorded\r",
+                           0),
+            0u)
+      << Terminal;
+  EXPECT_GE(CountOf(Terminal, "\rmarvik-hid-tester: 1 report recorded"), 2) << Terminal;
+  EXPECT_EQ(Terminal.substr(Terminal.find_last_of('\r')),
+            "\rmarvik-hid-tester: 1 report recorded \nmarvik-hid-tester: 1 report recorded to " + Out + "\n")
+      << Terminal;
 }
 
 // A device sending every 100 us is recorded until the time is up: the stream ends (and with it the
@@ -552,6 +651,26 @@ TEST_F(CliSubcommands, ARecordingsNameCannotDriveTheTerminal) {
   EXPECT_EQ(Replay.ExitCode, 0) << Replay.Notes;
   EXPECT_NE(Replay.Notes.find("replaying 1 reports of Evil "), std::string::npos) << Replay.Notes;
   EXPECT_EQ(Replay.Notes.find('\x1b'), std::string::npos) << Replay.Notes;
+}
+
+// record writes a device's name with control bytes in a form that cannot drive a terminal (cat of
+// the recording), and that form reads back as the name's bytes.
+TEST_F(CliSubcommands, RecordKeepsANameWithControlBytesSafeAndWhole) {
+  const std::string Name = "Bell\x07 Esc\x1b[2J Del\x7f \\x41";
+  const std::string File = TempPath("control-name.rec");
+  // The backslash escaped as a recording keeps one.
+  WriteFile(File, FourByteBoard("Bell\x07 Esc\x1b[2J Del\x7f \\\\x41", "E: 0.100000 4 01 00 00 00\n"));
+  const std::string Recorded = TempPath("control-name-out.rec");
+  const TCliRun Record =
+      RunCli({"record", "--simulate", "--replay", File, "1209:0003", Recorded, "--seconds", "1"});
+  ASSERT_EQ(Record.ExitCode, 0) << Record.Notes;
+  const std::string Text = ReadFile(Recorded);
+  EXPECT_NE(Text.find("\nN: Bell\\x07 Esc\\x1b[2J Del\\x7f \\\\x41\n"), std::string::npos) << Text;
+  for (const char C : Text)
+    EXPECT_TRUE(C == '\n' || (static_cast<unsigned char>(C) >= 0x20 && C != 0x7F)) << Text;
+  const TParsedRecording Parsed = ParseRecording(Text);
+  ASSERT_EQ(Parsed.Error, "");
+  EXPECT_EQ(Parsed.Devices.at(0).Name, Name);
 }
 
 // The program itself: exit codes and where the messages go.

@@ -76,6 +76,74 @@ TEST(DescriptorFile, WhatIsNoneOfTheFormsSaysWhere) {
   }
 }
 
+// UTF-16 of ASCII Text, little-endian or big-endian, with or without the byte order mark.
+std::string Utf16(const std::string& Text, bool BigEndian, bool Mark) {
+  std::string Bytes = Mark ? (BigEndian ? "\xfe\xff" : "\xff\xfe") : "";
+  for (const char C : Text) Bytes += BigEndian ? std::string{'\0', C} : std::string{C, '\0'};
+  return Bytes;
+}
+
+// Files that are almost one of the forms: the message says what the file looks like and what is
+// wrong in it, instead of reading it as another form.
+TEST(DescriptorFile, AFileThatIsAlmostAFormSaysWhatItLooksLikeAndWhatIsWrong) {
+  struct TCase {
+    std::string Name;
+    std::string Content;
+    TDescriptorFileKind Kind;
+    std::string Error;
+  };
+  const std::string Hex = MouseHex(" ") + "\n";
+  const std::string Tail = "\n" + MouseHex(" ") + "\n";
+  const TCase Cases[] = {
+      // A trace whose first record is D:0 is a recording, whatever else stands before it.
+      {"D:0 first", "# pen\nD:0\nI: 3 056a 0357\nR: 1 c0\n", TDescriptorFileKind::Recording, ""},
+      {"prompts first", "Please follow these 3 steps:\n   - land a finger\nN: Pad\nI: 3 1209 0005\nR: 1 c0\n",
+       TDescriptorFileKind::Recording, ""},
+      {"a broken recording", "D:0\nI: 3 056a 0357\nR: 2 c0\n", TDescriptorFileKind::Recording,
+       "line 3: R: the length is 2 but 1 bytes follow"},
+      // Hex text saved as UTF-16 (a Windows editor's "Unicode", a shell's redirection).
+      {"UTF-16LE with its mark", Utf16(Hex, false, true), TDescriptorFileKind::Utf16Text,
+       "it starts with the byte order mark ff fe; save it as ASCII or UTF-8 to read it"},
+      {"UTF-16BE with its mark", Utf16(Hex, true, true), TDescriptorFileKind::Utf16Text,
+       "it starts with the byte order mark fe ff; save it as ASCII or UTF-8 to read it"},
+      {"UTF-16LE without a mark", Utf16(Hex, false, false), TDescriptorFileKind::Utf16Text,
+       "every other byte is 00; save it as ASCII or UTF-8 to read it"},
+      {"a UTF-16 recording", Utf16("N: Mouse\nI: 3 1209 0001\nR: 1 c0\n", false, true),
+       TDescriptorFileKind::Utf16Text,
+       "it starts with the byte order mark ff fe; save it as ASCII or UTF-8 to read it"},
+      // Hex text with a byte that text does not have.
+      {"a NUL in hex text", std::string("05 01\n09 02 a1 01\0 c0\n", 22), TDescriptorFileKind::HexText,
+       "line 2: a byte 00 at offset 0x0011: hex text has printable ASCII, tabs and line breaks only"},
+      {"an escape in hex text", "0x05, 0x01,\x1b[m 0xc0\n", TDescriptorFileKind::HexText,
+       "line 1: a byte 1b at offset 0x000b: hex text has printable ASCII, tabs and line breaks only"},
+      // A comment left open hides every byte after it.
+      {"an open comment", "05 01 09 02 /* Usage (Mouse)\na1 01" + Tail, TDescriptorFileKind::HexText,
+       "line 1: the /* comment is not closed: it runs to the end of the file"},
+      // Longer than a descriptor can be: its length in the USB descriptor is 16 bits.
+      {"raw bytes over 65535", std::string(65'536, '\x05'), TDescriptorFileKind::RawBytes,
+       "it is 65536 bytes long: a report descriptor has at most 65535"},
+      {"hex text over 65535",
+       "# big\n" +
+           [] {
+             std::string Text;
+             for (int I = 0; I < 65'536; ++I) Text += I % 32 == 31 ? "05\n" : "05 ";
+             return Text;
+           }(),
+       TDescriptorFileKind::HexText,
+       "line 2049: more than 65535 bytes: a report descriptor has at most 65535"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TDescriptorFile File = ReadDescriptorFile(Case.Content);
+    EXPECT_EQ(File.Kind, Case.Kind);
+    EXPECT_EQ(File.Error, Case.Error);
+    EXPECT_EQ(File.Devices.empty(), !Case.Error.empty());
+  }
+  // At the limits each form still reads.
+  EXPECT_EQ(ReadDescriptorFile(std::string(65'535, '\x05')).Error, "");
+  EXPECT_EQ(ReadDescriptorFile("05 01 /* a comment */ c0 // and one more").Error, "");
+}
+
 class DescriptorFileCommand : public testing::Test {
 protected:
   // Writes Content to a file and runs descriptor --file on it (and the options given).
@@ -143,6 +211,12 @@ TEST_F(DescriptorFileCommand, ABrokenDescriptorShowsItsItemsAndTheFaultWithItsOf
   const TCliRun Bad = Run("05 01 xx\n");
   EXPECT_EQ(Bad.ExitCode, 2);
   EXPECT_EQ(Bad.Notes, "marvik-hid-tester: " + FPath + " (hex text): line 1: 'xx' is not a hex byte (05, 0501 or 0x05)\n");
+  const TCliRun Wide = Run(Utf16("05 01\n", false, true));
+  EXPECT_EQ(Wide.ExitCode, 2);
+  EXPECT_EQ(
+      Wide.Notes,
+      "marvik-hid-tester: " + FPath +
+          " (UTF-16 text): it starts with the byte order mark ff fe; save it as ASCII or UTF-8 to read it\n");
 }
 
 }  // namespace

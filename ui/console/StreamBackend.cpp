@@ -65,27 +65,34 @@ private:
   bool FInitial = true;
 };
 
-// A memo: new lines are written as they come (the lines a memo starts with too).
+// A memo: new lines are written as they come (the lines a memo starts with too), each as the
+// program's line text makes it.
 class TMemoLinesPeer final : public TSilentPeer<ui::IMemoPeer> {
 public:
-  explicit TMemoLinesPeer(TStreamBackend& Backend) : FBackend(Backend) {}
+  TMemoLinesPeer(TStreamBackend& Backend, const TStreamBackend::TLineText& LineText)
+      : FBackend(Backend), FLineText(LineText) {}
 
   void SetLines(const std::vector<std::u16string>& Lines) override {
-    for (const std::u16string& Line : Lines) FBackend.WriteLine(Utf16ToUtf8(Line));
+    for (const std::u16string& Line : Lines) Write(Line);
   }
   void AppendLines(int, std::span<const std::u16string> Lines) override {
-    for (const std::u16string& Line : Lines) FBackend.WriteLine(Utf16ToUtf8(Line));
+    for (const std::u16string& Line : Lines) Write(Line);
   }
   void SetOptions(const ui::TMemoOptions&) override {}
 
 private:
+  void Write(const std::u16string& Line) {
+    FBackend.WriteLine(FLineText ? FLineText(Utf16ToUtf8(Line)) : Utf16ToUtf8(Line));
+  }
+
   TStreamBackend& FBackend;
+  const TStreamBackend::TLineText& FLineText;
 };
 
 }  // namespace
 
-TStreamBackend::TStreamBackend(std::FILE* Out, TCaptionText CaptionText)
-    : FOut(Out), FCaptionText(std::move(CaptionText)) {}
+TStreamBackend::TStreamBackend(std::FILE* Out, TCaptionText CaptionText, TLineText LineText)
+    : FOut(Out), FCaptionText(std::move(CaptionText)), FLineText(std::move(LineText)) {}
 
 std::unique_ptr<IPump> TStreamBackend::CreatePump(TApplication& App) {
   return headless::Factory().CreatePump(App);
@@ -109,7 +116,7 @@ std::unique_ptr<ILabelPeer> TStreamBackend::CreateLabelPeer(TLabel& Label, IForm
 }
 
 std::unique_ptr<IMemoPeer> TStreamBackend::CreateMemoPeer(TMemo&, IFormPeer&) {
-  return std::make_unique<TMemoLinesPeer>(*this);
+  return std::make_unique<TMemoLinesPeer>(*this, FLineText);
 }
 
 void TStreamBackend::WriteLine(const std::string& Text) {

@@ -25,8 +25,10 @@ public:
   // The text written for a label's new caption (several lines may be joined by '\n'), or none to
   // write nothing. The caption a label is made with is not passed: only later changes are.
   using TCaptionText = std::function<std::optional<std::string>(const TLabel& Label, const std::u16string& Caption)>;
+  // The text written for one line of a memo, given in UTF-8; empty: the line as it is.
+  using TLineText = std::function<std::string(const std::string& Line)>;
 
-  TStreamBackend(std::FILE* Out, TCaptionText CaptionText);
+  TStreamBackend(std::FILE* Out, TCaptionText CaptionText, TLineText LineText = {});
 
   std::unique_ptr<IPump> CreatePump(TApplication& App) override;
   std::unique_ptr<IFormPeer> CreateFormPeer(TForm& Form, bool TaskBarButton) override;
@@ -41,6 +43,7 @@ public:
 private:
   std::FILE* FOut;
   TCaptionText FCaptionText;
+  TLineText FLineText;
 };
 
 }  // namespace ui::console

@@ -3,8 +3,8 @@
 //
 // Every input goes to the recording parser and to the reading of descriptor files. A recording that
 // is read is written back device by device and read again: the second reading must give the same
-// devices (a name keeps its text, with a carriage return inside it written as a space). Any difference
-// aborts; the sanitizers judge the rest.
+// devices, names and paths byte for byte (they are written escaped). Any difference aborts; the
+// sanitizers judge the rest.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,14 +15,8 @@
 
 namespace {
 
-std::string OneLine(std::string Text) {
-  for (char& C : Text)
-    if (C == '\r') C = ' ';
-  return Text;
-}
-
 bool SameDevice(const TRecording& A, const TRecording& B) {
-  if (OneLine(A.Name) != B.Name || OneLine(A.Phys) != B.Phys || A.Bus != B.Bus || A.VendorID != B.VendorID ||
+  if (A.Name != B.Name || A.Phys != B.Phys || A.Bus != B.Bus || A.VendorID != B.VendorID ||
       A.ProductID != B.ProductID || A.Descriptor != B.Descriptor || A.Reports.size() != B.Reports.size())
     return false;
   for (std::size_t I = 0; I < A.Reports.size(); ++I)
