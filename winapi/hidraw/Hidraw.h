@@ -11,10 +11,12 @@
 //     HID_PHYS), its report_descriptor, and the USB device above it where there is one (its interface
 //     count, bcdDevice, its usbfs node; its manufacturer, product and serial once a handle asks, as
 //     they wait for the device's configuration to end: SysfsScan.h). A node whose descriptor cannot be read
-//     has no interface, nor has one whose HID_ID is malformed, whose vendor and product are unknown. A
-//     node whose descriptor the parser refuses is a device node that cannot start (DeviceTree.h): one
-//     interface, whose opens fail with ERROR_GEN_FAILURE and the parser's fault and offset as the cause. Each
-//     top-level collection of the descriptor is a device node and interface of its own in the device tree
+//     has no interface, nor has one whose HID_ID is malformed or disagrees with the HID device
+//     directory's name (a name the device gave cannot change its IDs: SysfsScan.h), whose vendor and
+//     product are unknown. A node whose descriptor the parser refuses is a device node that cannot start
+//     (DeviceTree.h): one interface, whose opens fail with ERROR_GEN_FAILURE and the parser's fault and
+//     offset as the cause. Each top-level collection of the descriptor is a device node and interface of
+//     its own in the device tree
 //     (winapi/devices/DeviceTree.h), named as the system names it ("&mi_01" for an interface of a composite
 //     USB device, "&col02" when there are several collections), with its own preparsed data and caps.
 //   - Names and properties come from the node's facts (NodeFacts.h): the instance hash is of the HID

@@ -71,6 +71,8 @@ struct FakeHid {
   bool MakeNode = true;  // dev/hidrawN
   // The kernel's sequence number in the HID device's name; every plug gets a new one. 0: the number.
   uint32_t Sequence = 0;
+  // The HID device directory's "bus:vendor:product" as the kernel names it; empty: from HidId.
+  std::string DirectoryId;
 };
 
 class FakeTree {
@@ -101,8 +103,11 @@ public:
     const fs::path usb = Sys() / "devices" / "pci0000:00" / "usb1" / ("1-" + port);
     const fs::path parent = hid.Usb ? usb / ("1-" + port + ":1." + std::to_string(hid.Usb->Interface))
                                     : Sys() / "devices" / "virtual" / "misc" / ("bt" + n);
-    const fs::path hidDir = parent / (hid.HidId.substr(0, 4) + ":" + hid.HidId.substr(9, 4) + ":" +
-                                      hid.HidId.substr(18, 4) + "." + SequenceText(hid));
+    const std::string directoryId =
+        hid.DirectoryId.empty()
+            ? hid.HidId.substr(0, 4) + ":" + hid.HidId.substr(9, 4) + ":" + hid.HidId.substr(18, 4)
+            : hid.DirectoryId;
+    const fs::path hidDir = parent / (directoryId + "." + SequenceText(hid));
     const fs::path hidrawDir = hidDir / "hidraw" / ("hidraw" + n);
     fs::create_directories(hidrawDir);
     if (hid.Usb) {
