@@ -50,10 +50,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hidraw {
 
@@ -74,7 +76,9 @@ public:
   Roots CurrentRoots() const;
 
   // Activate: the provider becomes the loader's device provider, claims its device paths for
-  // CreateFileW, takes in the nodes present (without a broadcast) and starts the hot-plug monitor. Deactivate undoes all three. Idempotent.
+  // CreateFileW, starts an input pump for the nodes it takes in from then on (the nodes taken in
+  // before keep theirs), takes in the nodes present (without a broadcast) and starts the hot-plug
+  // monitor. Deactivate undoes the first and the last. Idempotent.
   void Activate();
   void Deactivate();
   bool IsActive() const;
@@ -86,6 +90,20 @@ public:
   // N of the /dev/hidrawN node that has the interface with this device path (compared without regard
   // to case); none when no present node has it.
   std::optional<uint32_t> NodeNumberOf(std::u16string_view path) const;
+
+  // A failure of the provider's own machinery, one line for users: "hot-plug watch unavailable:
+  // inotify_init1: Too many open files (EMFILE)" (no broadcasts then), "input pump unavailable:
+  // epoll_create1: ..." or "input pump stopped: epoll_wait: ..." (reads then fail with that cause,
+  // as the reports they wait for cannot come). Each is traced on the `hidraw` channel and handed to
+  // the failure handler, on the thread that found it (the one activating the provider, or one of the
+  // provider's) without a lock of the provider held; without a handler it is a `warn:` line on
+  // standard error.
+  using FailureHandler = std::function<void(const std::string& failure)>;
+  void SetFailureHandler(FailureHandler handler);
+  // The failures since the last activation, oldest first.
+  std::vector<std::string> Failures() const;
+  // Whether hot-plug is watched: active, with the watch started and not ended by a failure.
+  bool WatchingHotPlug() const;
 
   class Impl;
 

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "winapi/kernel32/Trace.h"
+
 namespace hidraw {
 namespace {
 
@@ -208,8 +210,11 @@ std::optional<ScannedNode> ReadNode(const Roots& roots, const fs::path& classEnt
   uint32_t bus = 0;
   uint16_t vendor = 0, product = 0;
   if (!ParseDeviceDirectoryName(hidDevice.filename().string(), bus, vendor, product) || bus != node.Bus ||
-      vendor != node.VendorID || product != node.ProductID)
+      vendor != node.VendorID || product != node.ProductID) {
+    MARVIK_TRACE(Hidraw, "%s: left out: HID_ID %04X:%04X:%04X disagrees with %s", name.c_str(), node.Bus,
+                 node.VendorID, node.ProductID, hidDevice.c_str());
     return std::nullopt;
+  }
   if (auto descriptor = ReadFile(hidDevice / "report_descriptor", kLongestDescriptor))
     node.ReportDescriptor.assign(descriptor->begin(), descriptor->end());
   // Only a USB HID device's strings are those of the USB device above it: a Bluetooth device sits
