@@ -107,6 +107,17 @@ TEST_F(ProviderFailureTest, EpollWaitFailingEndsTheWaitingReadsWithTheCause) {
   ASSERT_TRUE(handle.valid());
   DeviceEnd device(tree.Node(0));
 
+  // A report read first: the node is watched, and the pump waits for its next report.
+  ReadCompletion warmUp;
+  OVERLAPPED warmUpOverlapped{};
+  warmUpOverlapped.hEvent = &warmUp;
+  BYTE warmUpBuffer[kVendorInputLength] = {};
+  ASSERT_TRUE(ReadFileEx(handle.get(), warmUpBuffer, sizeof warmUpBuffer, &warmUpOverlapped,
+                         ReadCompletion::Routine));
+  device.Send(std::vector<uint8_t>(64, 1));
+  for (int waited = 0; waited < 5000 && warmUp.count == 0; waited += 10) SleepEx(10, TRUE);
+  ASSERT_EQ(warmUp.count, 1);
+
   // Two reads wait; the report that wakes the pump completes the first, and its next wait fails.
   ReadCompletion first, second;
   OVERLAPPED firstOverlapped{}, secondOverlapped{};
