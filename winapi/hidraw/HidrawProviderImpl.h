@@ -50,8 +50,8 @@ public:
   // Present nodes by HID device (its sysfs path) and hidraw node name.
   std::map<std::string, std::shared_ptr<HidrawNode>> present;
   bool active = false;
-  std::shared_ptr<InputPump> pump;     // made anew at each activation
-  std::vector<std::string> failures;   // since the last activation
+  std::shared_ptr<InputPump> pump;    // made anew at each activation
+  std::vector<std::string> failures;  // since the last activation
   Provider::FailureHandler failureHandler;
   std::shared_ptr<NodeOpener> opener;  // made at the first activation
 

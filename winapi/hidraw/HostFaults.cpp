@@ -9,7 +9,7 @@ namespace hidraw {
 namespace {
 
 std::mutex mutex;
-HostFaults faults;           // guarded by mutex
+HostFaults faults;             // guarded by mutex
 std::atomic<bool> any{false};  // a fault is set: the calls look them up
 
 }  // namespace

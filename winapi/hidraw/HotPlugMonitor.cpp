@@ -68,7 +68,8 @@ HotPlugMonitor::~HotPlugMonitor() {
 
 void HotPlugMonitor::Fail(const char* what, const std::string& call, int error) {
   stopped_ = true;
-  const std::string text = std::string("hot-plug watch ") + what + ": " + call + ": " + winapi::ErrnoText(error);
+  const std::string text =
+      std::string("hot-plug watch ") + what + ": " + call + ": " + winapi::ErrnoText(error);
   MARVIK_TRACE(Hidraw, "%s", text.c_str());
   if (failed_) failed_(text);
 }

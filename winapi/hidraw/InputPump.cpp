@@ -68,8 +68,8 @@ InputPump::InputPump(FailedFunction failed) : failed_(std::move(failed)) {
 }
 
 void InputPump::Fail(const std::string& call, int error, bool stopped) {
-  const std::string text =
-      std::string(stopped ? "input pump stopped: " : "input pump unavailable: ") + call + ": " + winapi::ErrnoText(error);
+  const std::string text = std::string(stopped ? "input pump stopped: " : "input pump unavailable: ") + call +
+                           ": " + winapi::ErrnoText(error);
   std::vector<std::shared_ptr<InputSource>> watched;
   {
     std::lock_guard lock(mutex_);
@@ -107,7 +107,8 @@ uint64_t InputPump::Add(std::shared_ptr<InputSource> source) {
   event.events = EPOLLIN;
   event.data.u64 = key;
   if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, source->Fd(), &event) != 0) {
-    MARVIK_TRACE(Hidraw, "pump: cannot watch fd %d: epoll_ctl: %s", source->Fd(), winapi::ErrnoText(errno).c_str());
+    MARVIK_TRACE(Hidraw, "pump: cannot watch fd %d: epoll_ctl: %s", source->Fd(),
+                 winapi::ErrnoText(errno).c_str());
     return 0;
   }
   MARVIK_TRACE(Hidraw, "pump: watching fd %d (key %llu)", source->Fd(), static_cast<unsigned long long>(key));

@@ -31,7 +31,13 @@
 
 namespace winapi::trace {
 
-enum class Channel : uint32_t { Hid = 1u << 0, Ioctl = 1u << 1, Pnp = 1u << 2, SetupApi = 1u << 3, Hidraw = 1u << 4 };
+enum class Channel : uint32_t {
+  Hid = 1u << 0,
+  Ioctl = 1u << 1,
+  Pnp = 1u << 2,
+  SetupApi = 1u << 3,
+  Hidraw = 1u << 4
+};
 inline constexpr uint32_t kAllChannels = 0x1F;
 
 // The channels on, one bit per Channel. Set from MARVIK_DEBUG before main runs.

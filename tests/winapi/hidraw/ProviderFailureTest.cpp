@@ -124,9 +124,10 @@ TEST_F(ProviderFailureTest, EpollWaitFailingEndsTheWaitingReadsWithTheCause) {
   firstOverlapped.hEvent = &first;
   secondOverlapped.hEvent = &second;
   BYTE firstBuffer[kVendorInputLength] = {}, secondBuffer[kVendorInputLength] = {};
-  ASSERT_TRUE(ReadFileEx(handle.get(), firstBuffer, sizeof firstBuffer, &firstOverlapped, ReadCompletion::Routine));
   ASSERT_TRUE(
-      ReadFileEx(handle.get(), secondBuffer, sizeof secondBuffer, &secondOverlapped, ReadCompletion::Routine));
+      ReadFileEx(handle.get(), firstBuffer, sizeof firstBuffer, &firstOverlapped, ReadCompletion::Routine));
+  ASSERT_TRUE(ReadFileEx(handle.get(), secondBuffer, sizeof secondBuffer, &secondOverlapped,
+                         ReadCompletion::Routine));
   hidraw::SetHostFaultsForTests({.EpollWait = EBADF});
   device.Send(std::vector<uint8_t>(64, 7));
   for (int waited = 0; waited < 5000 && second.count == 0; waited += 10) SleepEx(10, TRUE);
@@ -145,7 +146,8 @@ TEST_F(ProviderFailureTest, EpollWaitFailingEndsTheWaitingReadsWithTheCause) {
   ReadCompletion third;
   OVERLAPPED thirdOverlapped{};
   thirdOverlapped.hEvent = &third;
-  EXPECT_FALSE(ReadFileEx(handle.get(), firstBuffer, sizeof firstBuffer, &thirdOverlapped, ReadCompletion::Routine));
+  EXPECT_FALSE(
+      ReadFileEx(handle.get(), firstBuffer, sizeof firstBuffer, &thirdOverlapped, ReadCompletion::Routine));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_GEN_FAILURE));
   EXPECT_EQ(winapi::LastErrorCause(), failure);
   if (third.count == 0) CancelIo(handle.get());
