@@ -41,8 +41,8 @@ TWatchEvents Events(const std::string& Out) {
 }
 
 // A listed device whose node refuses opens (it is being removed) while another arrives: the scan
-// that the arrival brings cannot open it (not connected), and it is removed then, never kept as an
-// interface that could not be opened.
+// that the arrival brings cannot open it (not connected); once its node has gone it is removed, as a
+// device object or as an interface that could not be opened.
 TEST(CliWatch, ADeviceThatFailedToOpenOnItsWayOutIsRemoved) {
   hidrawtest::FakeTree Tree;
   hidrawtest::FakeHid Leaving, Coming;
