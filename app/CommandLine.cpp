@@ -127,9 +127,12 @@ void TSyntax::DefineProgram() {
       "every argument with '#' in it ('1209:0001#2'): a shell takes '#' for the start of a comment.\n"
       "\n"
       "Exit status: 0 success; 1 the device or the system failed; 2 arguments that cannot be used.\n"
-      "Environment (Linux): MARVIK_DEBUG=hid,ioctl,pnp,setupapi (or all) traces the HID services, control\n"
-      "codes, device arrivals and removals and SetupDi services to standard error, one line each.\n"
-      "'marvik-hid-tester SUBCOMMAND --help' or 'marvik-hid-tester help SUBCOMMAND' shows a subcommand's options.");
+      "Environment (Linux): MARVIK_DEBUG=hid,ioctl,pnp,setupapi,hidraw (or all) traces the HID services,\n"
+      "control codes, device arrivals and removals, SetupDi services and the hidraw provider (scans, "
+      "hot-plug,\n"
+      "input) to standard error, one line each.\n"
+      "'marvik-hid-tester SUBCOMMAND --help' or 'marvik-hid-tester help SUBCOMMAND' shows a subcommand's "
+      "options.");
   FNeeds = {{"--seconds", "a number of seconds"},
             {"--device", "a DEVICE (" + std::string(DeviceSyntax) + ")"},
             {"--replay", "a FILE"},

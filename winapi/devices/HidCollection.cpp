@@ -125,6 +125,11 @@ void HidCollection::ReadStarted() {
     readStartedIgnored_.store(true, std::memory_order_relaxed);
 }
 
+void HidCollection::FailPendingReads(DWORD error) {
+  std::lock_guard lock(mutex_);
+  for (HidFile* file : files_) file->Queue().FailPendingReads(error);
+}
+
 void HidCollection::Remove() {
   std::lock_guard lock(mutex_);
   present_ = false;

@@ -58,6 +58,9 @@ public:
   // zero-padded to the collection's input report length.
   void Deliver(std::span<const uint8_t> report);
   void Remove();
+  // The provider can no longer deliver reports: the reads waiting on every handle end with `error`
+  // (the handles stay; later reads ask the provider, HidDeviceIo::InputAvailable).
+  void FailPendingReads(DWORD error);
 
   // HidFile's end: its last handle was closed, or it is destroyed without one. Idempotent.
   void FileClosed(const HidFile& file);

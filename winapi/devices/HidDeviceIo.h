@@ -51,6 +51,9 @@ public:
     (void)descriptor;
     return ERROR_GEN_FAILURE;
   }
+  // Whether input reports can reach the handle: a read is refused with this error (its cause noted,
+  // winapi/kernel32/LastError.h) where the provider cannot deliver them, rather than wait forever.
+  virtual DWORD InputAvailable() { return ERROR_SUCCESS; }
 };
 
 // The provider's device behind a collection.

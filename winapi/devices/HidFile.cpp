@@ -106,6 +106,7 @@ void HidFile::Disconnect(DWORD error) {
 
 DWORD HidFile::StartRead(const std::shared_ptr<IoRequest>& request) {
   if (DWORD error = Connected()) return error;
+  if (DWORD error = io_->InputAvailable()) return error;
   const DWORD result = queue_.StartRead(request);
   if (result == ERROR_IO_PENDING) collection_->ReadStarted();
   return result;

@@ -71,6 +71,12 @@ void InputReportQueue::Disconnect(DWORD error) {
   pendingReads_.clear();
 }
 
+void InputReportQueue::FailPendingReads(DWORD error) {
+  std::lock_guard lock(mutex_);
+  for (const auto& read : pendingReads_) read->CompleteRead(error, {});
+  pendingReads_.clear();
+}
+
 void InputReportQueue::Flush() {
   std::lock_guard lock(mutex_);
   waiting_ = 0;

@@ -48,6 +48,8 @@ public:
   // The device is gone: pending reads complete with `error` and 0 bytes, waiting reports are
   // dropped, and later reads fail with `error`.
   void Disconnect(DWORD error);
+  // The reads pending now complete with `error` and 0 bytes; the waiting reports stay.
+  void FailPendingReads(DWORD error);
 
   void Flush();
   ULONG Capacity() const;

@@ -11,10 +11,12 @@
 //     HID_PHYS), its report_descriptor, and the USB device above it where there is one (its interface
 //     count, bcdDevice, its usbfs node; its manufacturer, product and serial once a handle asks, as
 //     they wait for the device's configuration to end: SysfsScan.h). A node whose descriptor cannot be read
-//     has no interface, nor has one whose HID_ID is malformed, whose vendor and product are unknown. A
-//     node whose descriptor the parser refuses is a device node that cannot start (DeviceTree.h): one
-//     interface, whose opens fail with ERROR_GEN_FAILURE and the parser's fault and offset as the cause. Each
-//     top-level collection of the descriptor is a device node and interface of its own in the device tree
+//     has no interface, nor has one whose HID_ID is malformed or disagrees with the HID device
+//     directory's name (a name the device gave cannot change its IDs: SysfsScan.h), whose vendor and
+//     product are unknown. A node whose descriptor the parser refuses is a device node that cannot start
+//     (DeviceTree.h): one interface, whose opens fail with ERROR_GEN_FAILURE and the parser's fault and
+//     offset as the cause. Each top-level collection of the descriptor is a device node and interface of
+//     its own in the device tree
 //     (winapi/devices/DeviceTree.h), named as the system names it ("&mi_01" for an interface of a composite
 //     USB device, "&col02" when there are several collections), with its own preparsed data and caps.
 //   - Names and properties come from the node's facts (NodeFacts.h): the instance hash is of the HID
@@ -48,10 +50,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hidraw {
 
@@ -72,7 +76,9 @@ public:
   Roots CurrentRoots() const;
 
   // Activate: the provider becomes the loader's device provider, claims its device paths for
-  // CreateFileW, takes in the nodes present (without a broadcast) and starts the hot-plug monitor. Deactivate undoes all three. Idempotent.
+  // CreateFileW, starts an input pump for the nodes it takes in from then on (the nodes taken in
+  // before keep theirs), takes in the nodes present (without a broadcast) and starts the hot-plug
+  // monitor. Deactivate undoes the first and the last. Idempotent.
   void Activate();
   void Deactivate();
   bool IsActive() const;
@@ -84,6 +90,20 @@ public:
   // N of the /dev/hidrawN node that has the interface with this device path (compared without regard
   // to case); none when no present node has it.
   std::optional<uint32_t> NodeNumberOf(std::u16string_view path) const;
+
+  // A failure of the provider's own machinery, one line for users: "hot-plug watch unavailable:
+  // inotify_init1: Too many open files (EMFILE)" (no broadcasts then), "input pump unavailable:
+  // epoll_create1: ..." or "input pump stopped: epoll_wait: ..." (reads then fail with that cause,
+  // as the reports they wait for cannot come). Each is traced on the `hidraw` channel and handed to
+  // the failure handler, on the thread that found it (the one activating the provider, or one of the
+  // provider's) without a lock of the provider held; without a handler it is a `warn:` line on
+  // standard error.
+  using FailureHandler = std::function<void(const std::string& failure)>;
+  void SetFailureHandler(FailureHandler handler);
+  // The failures since the last activation, oldest first.
+  std::vector<std::string> Failures() const;
+  // Whether hot-plug is watched: active, with the watch started and not ended by a failure.
+  bool WatchingHotPlug() const;
 
   class Impl;
 

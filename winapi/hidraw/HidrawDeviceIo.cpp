@@ -57,6 +57,8 @@ DWORD Failed(const char* call, size_t length, int error) {
 HidrawDeviceIo::HidrawDeviceIo(std::shared_ptr<HidrawNode> node, std::shared_ptr<OpenedNode> opened)
     : node_(std::move(node)), opened_(std::move(opened)) {}
 
+DWORD HidrawDeviceIo::InputAvailable() { return node_->InputFailure(); }
+
 DWORD HidrawDeviceIo::Fd(int& fd) const {
   int error = 0;
   fd = opened_->Wait(error);

@@ -35,6 +35,8 @@ public:
   DWORD SetReport(winapi::devices::HidReportType type, std::span<const uint8_t> report) override;
   DWORD WriteReport(std::span<const uint8_t> report) override;
   DWORD GetString(winapi::devices::HidStringKind kind, uint32_t index, std::u16string& text) override;
+  // The input pump's failure, when it cannot read the node (HidrawNode::InputFailure).
+  DWORD InputAvailable() override;
 
 private:
   // Waits for the handle's open: ERROR_SUCCESS with `fd`, or the error it failed with.

@@ -12,6 +12,7 @@
 #include "winapi/hidraw/HidrawDeviceIo.h"
 #include "winapi/hidraw/NodeFacts.h"
 #include "winapi/hidraw/UsbStrings.h"
+#include "winapi/kernel32/LastError.h"
 #include "winapi/kernel32/PosixErrors.h"
 
 namespace hidraw {
@@ -77,6 +78,10 @@ public:
 
   void OnLost() override {
     if (auto node = node_.lock()) node->Remove();
+  }
+
+  void OnPumpStopped() override {
+    if (auto node = node_.lock()) node->FailPendingReads();
   }
 
 private:
@@ -252,6 +257,11 @@ void HidrawNode::ReaderOpened(const std::shared_ptr<OpenedNode>& opened) {
     pump_->Remove(key);  // the node left or the grace period ended meanwhile
     return;
   }
+  // The pump reads nothing: the node stays, and its reads fail with the pump's failure.
+  if (pump_->Failure()) {
+    FailPendingReads();
+    return;
+  }
   // The node cannot be read (it failed or left meanwhile), and its handles would wait for reports
   // that cannot come: they end with ERROR_DEVICE_NOT_CONNECTED, as when the pump loses a node; the
   // next scan takes the device in anew if it is still there.
@@ -269,8 +279,22 @@ void HidrawNode::GraceEnded(uint64_t grace) {
   if (key) pump_->Remove(key);
 }
 
+// A read that started waiting as the pump failed may have missed the pump's call to fail the reads
+// waiting: the failure is set before that call, and looked at here after the read waits.
 void HidrawNode::ReadStarted() {
   if (const uint64_t key = readerKey_.load()) pump_->ReadStarted(key);
+  if (pump_->Failure()) FailPendingReads();
+}
+
+DWORD HidrawNode::InputFailure() const {
+  const auto failure = pump_->Failure();
+  if (!failure) return ERROR_SUCCESS;
+  return winapi::NoteErrorCause(ERROR_GEN_FAILURE, failure->Text);
+}
+
+void HidrawNode::FailPendingReads() {
+  if (!pump_->Failure()) return;
+  for (const auto& collection : collections_) collection->FailPendingReads(ERROR_GEN_FAILURE);
 }
 
 std::vector<uint16_t> HidrawNode::LanguageIds() {

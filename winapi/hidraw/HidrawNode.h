@@ -79,6 +79,11 @@ public:
   void DeliverInput(std::span<const uint8_t> report);
   // No read waits for a report, and the handles' rings hold several already.
   bool ReportsCanWait() const;
+  // ERROR_SUCCESS while the input pump can read the node; else ERROR_GEN_FAILURE, with the pump's
+  // failure noted as its cause ("input pump stopped: epoll_wait: ...").
+  DWORD InputFailure() const;
+  // The pump has stopped: the reads waiting for a report end with ERROR_GEN_FAILURE.
+  void FailPendingReads();
 
 private:
   // A reader is coming: the pump's open is queued unless the node is read or being opened for it.

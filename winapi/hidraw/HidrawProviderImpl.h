@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "winapi/devices/DeviceTree.h"
 #include "winapi/hidraw/Hidraw.h"
@@ -41,13 +42,17 @@ public:
   size_t Rescan(bool broadcast = true);
   // Removes every present node; true when there was one.
   bool RemoveAll();
+  // Keeps a failure of the pump or the monitor and says it (Provider::FailureHandler).
+  void Fail(const std::string& failure);
 
   mutable std::mutex mutex;
   Roots roots;
   // Present nodes by HID device (its sysfs path) and hidraw node name.
   std::map<std::string, std::shared_ptr<HidrawNode>> present;
   bool active = false;
-  std::shared_ptr<InputPump> pump;     // made at the first activation
+  std::shared_ptr<InputPump> pump;    // made anew at each activation
+  std::vector<std::string> failures;  // since the last activation
+  Provider::FailureHandler failureHandler;
   std::shared_ptr<NodeOpener> opener;  // made at the first activation
 
   // Serialises scans, so two of them cannot both find the same change.

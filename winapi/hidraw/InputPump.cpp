@@ -11,6 +11,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "winapi/hidraw/HostFaults.h"
+#include "winapi/kernel32/PosixErrors.h"
+#include "winapi/kernel32/Trace.h"
+
 namespace hidraw {
 namespace {
 constexpr uint64_t kStopKey = 0;
@@ -25,6 +29,7 @@ int MillisecondsUntil(Clock::time_point when) {
 // away must not wait two: the time is given to the nanosecond where the kernel takes it so
 // (epoll_pwait2, Linux 5.11), else rounded up to the millisecond.
 int WaitUntil(int epollFd, epoll_event* events, int size, Clock::time_point due) {
+  if (InjectedFault(&HostFaults::EpollWait)) return -1;
   if (due == Clock::time_point::max()) return epoll_wait(epollFd, events, size, -1);
   static std::atomic<bool> fine{true};
   if (fine.load(std::memory_order_relaxed)) {
@@ -41,15 +46,47 @@ int WaitUntil(int epollFd, epoll_event* events, int size, Clock::time_point due)
 }
 }  // namespace
 
-InputPump::InputPump() {
-  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+InputPump::InputPump(FailedFunction failed) : failed_(std::move(failed)) {
+  epollFd_ = InjectedFault(&HostFaults::EpollCreate) ? -1 : epoll_create1(EPOLL_CLOEXEC);
+  if (epollFd_ < 0) {
+    Fail("epoll_create1", errno, false);
+    return;
+  }
   stopFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (epollFd_ < 0 || stopFd_ < 0) return;
+  if (stopFd_ < 0) {
+    Fail("eventfd", errno, false);
+    return;
+  }
   epoll_event stop{};
   stop.events = EPOLLIN;
   stop.data.u64 = kStopKey;
-  if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, stopFd_, &stop) != 0) return;
+  if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, stopFd_, &stop) != 0) {
+    Fail("epoll_ctl", errno, false);
+    return;
+  }
   thread_ = std::thread([this] { Run(); });
+}
+
+void InputPump::Fail(const std::string& call, int error, bool stopped) {
+  const std::string text = std::string(stopped ? "input pump stopped: " : "input pump unavailable: ") + call +
+                           ": " + winapi::ErrnoText(error);
+  std::vector<std::shared_ptr<InputSource>> watched;
+  {
+    std::lock_guard lock(mutex_);
+    failure_ = PumpFailure{text, error};
+    down_ = true;
+    if (stopped)
+      for (const auto& [key, entry] : sources_) watched.push_back(entry.source);
+  }
+  MARVIK_TRACE(Hidraw, "%s", text.c_str());
+  if (failed_) failed_(text);
+  for (const auto& source : watched) source->OnPumpStopped();
+}
+
+std::optional<PumpFailure> InputPump::Failure() const {
+  if (!down_.load()) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  return failure_;
 }
 
 InputPump::~InputPump() {
@@ -63,13 +100,18 @@ InputPump::~InputPump() {
 }
 
 uint64_t InputPump::Add(std::shared_ptr<InputSource> source) {
-  if (!thread_.joinable()) return 0;
   std::lock_guard lock(mutex_);
+  if (failure_) return 0;  // nothing would read it
   const uint64_t key = nextKey_++;
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.u64 = key;
-  if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, source->Fd(), &event) != 0) return 0;
+  if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, source->Fd(), &event) != 0) {
+    MARVIK_TRACE(Hidraw, "pump: cannot watch fd %d: epoll_ctl: %s", source->Fd(),
+                 winapi::ErrnoText(errno).c_str());
+    return 0;
+  }
+  MARVIK_TRACE(Hidraw, "pump: watching fd %d (key %llu)", source->Fd(), static_cast<unsigned long long>(key));
   sources_.emplace(key, Watched{std::move(source), true});
   return key;
 }
@@ -166,7 +208,11 @@ void InputPump::Run() {
   epoll_event events[16];
   for (;;) {
     const int ready = WaitUntil(epollFd_, events, 16, NextDrain());
-    if (ready < 0 && errno != EINTR) return;
+    // No other error passes: each says the epoll instance or the call is broken, and so would the next.
+    if (ready < 0 && errno != EINTR) {
+      Fail("epoll_wait", errno, true);
+      return;
+    }
     for (int i = 0; i < ready; ++i) {
       const uint64_t key = events[i].data.u64;
       if (key == kStopKey) return;
@@ -175,6 +221,7 @@ void InputPump::Run() {
         auto source = Find(key);
         if (!source) continue;  // removed since epoll_wait returned
         Remove(key);
+        MARVIK_TRACE(Hidraw, "pump: fd %d failed or hung up: its device is gone", source->Fd());
         source->OnLost();
       }
     }

@@ -21,13 +21,23 @@
 // A source is a descriptor plus what to do with it; it stays alive while the pump reads it, so
 // removing one never races a read in progress. Every member is safe to call from any thread; OnReady
 // and OnLost run on the pump's thread without any lock of the pump held.
+//
+// The pump can fail: the machine may refuse its epoll instance (no thread then, and Add refuses every
+// source), and epoll_wait may fail, which ends its thread. Either is said once, as it happens, through
+// the `failed` function given at construction ("input pump unavailable: epoll_create1: Too many open
+// files (EMFILE)"), and kept (Failure): the sources watched when the thread ends hear OnPumpStopped,
+// so that the reads waiting for their reports end instead of waiting forever.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,6 +54,14 @@ public:
   // Whether the reports read from the descriptor may wait for the next drain: no read waits for
   // one and the rings hold several already. Never true for a source that cannot tell.
   virtual bool ReportsCanWait() const { return false; }
+  // The pump's thread has ended on a failure (InputPump::Failure): nothing is read any more.
+  virtual void OnPumpStopped() {}
+};
+
+// Why the pump does not read: the text for users, and the errno value behind it.
+struct PumpFailure {
+  std::string Text;
+  int Errno = 0;
 };
 
 class InputPump {
@@ -52,7 +70,9 @@ public:
   static constexpr std::chrono::milliseconds kMinDrainInterval{1};
   static constexpr std::chrono::milliseconds kMaxDrainInterval{8};
 
-  InputPump();
+  using FailedFunction = std::function<void(const std::string& failure)>;
+
+  explicit InputPump(FailedFunction failed = {});
   ~InputPump();
   InputPump(const InputPump&) = delete;
   InputPump& operator=(const InputPump&) = delete;
@@ -64,6 +84,9 @@ public:
   // A read started waiting for a report of the source: watch its descriptor again if it was left to
   // the drains.
   void ReadStarted(uint64_t key);
+  // Why nothing is read: the pump could not start, or its thread ended on a failure. Empty while it
+  // reads.
+  std::optional<PumpFailure> Failure() const;
 
 private:
   using Clock = std::chrono::steady_clock;
@@ -76,6 +99,8 @@ private:
   };
 
   void Run();
+  // Keeps the failure and says it; with `stopped`, the sources watched hear OnPumpStopped.
+  void Fail(const std::string& call, int error, bool stopped);
   std::shared_ptr<InputSource> Find(uint64_t key);
   // Reads the source, then decides whether it stays in the epoll set. Returns the reports read.
   size_t Serve(uint64_t key);
@@ -88,9 +113,12 @@ private:
   // Puts a source into the epoll set or takes it out. Under mutex_.
   void Watch(Watched& watched, uint64_t key, bool inEpoll);
 
+  const FailedFunction failed_;
   int epollFd_ = -1;
   int stopFd_ = -1;
-  std::mutex mutex_;
+  std::atomic<bool> down_ = false;  // failure_ is set
+  mutable std::mutex mutex_;
+  std::optional<PumpFailure> failure_;  // guarded by mutex_
   std::map<uint64_t, Watched> sources_;
   uint64_t nextKey_ = 1;
   std::vector<uint64_t> draining_;  // Drain's working storage, the pump thread's only

@@ -6,6 +6,7 @@
 
 #include "winapi/devices/HidNames.h"
 #include "winapi/hidraw/HidrawProviderImpl.h"
+#include "winapi/kernel32/Trace.h"
 
 namespace hidraw {
 namespace devices = winapi::devices;
@@ -64,6 +65,12 @@ size_t Provider::Impl::Rescan(bool broadcast) {
     }
     present = std::move(next);
   }
+  MARVIK_TRACE(Hidraw, "scan: %zu nodes in sysfs, %zu arrived, %zu removed", scanned.size(), arrived.size(),
+               removed.size());
+  for (const auto& node : removed) MARVIK_TRACE(Hidraw, "removed: %s", node->Node().HidDevice.c_str());
+  for (const auto& [node, interfaces] : arrived)
+    MARVIK_TRACE(Hidraw, "arrived: %s %04X:%04X %s", node->Node().Name.c_str(), node->Node().VendorID,
+                 node->Node().ProductID, node->Node().HidDevice.c_str());
   devices::DeviceTree& tree = devices::DeviceTree::Instance();
   for (const auto& node : removed) {
     tree.Remove(node->Collections());
@@ -85,6 +92,19 @@ size_t Provider::Impl::Rescan(bool broadcast) {
   }
   if ((!removed.empty() || !arrived.empty()) && broadcast) devices::DeviceTree::BroadcastChange();
   return count;
+}
+
+void Provider::Impl::Fail(const std::string& failure) {
+  FailureHandler handler;
+  {
+    std::lock_guard lock(mutex);
+    failures.push_back(failure);
+    handler = failureHandler;
+  }
+  if (handler)
+    handler(failure);
+  else
+    winapi::trace::Warn("%s", failure.c_str());
 }
 
 bool Provider::Impl::RemoveAll() {
@@ -133,16 +153,24 @@ void Provider::Activate() {
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->active) return;
-    if (!impl_->pump) impl_->pump = std::make_shared<InputPump>();
+    impl_->failures.clear();
     if (!impl_->opener) impl_->opener = std::make_shared<NodeOpener>();
     devices::DeviceTree::Instance().Attach(impl_->driver);
     impl_->active = true;
     devDirectory = impl_->roots.Dev;
   }
+  // Made without the table's lock: a pump that cannot start says so through Fail, which takes it.
+  Impl* impl = impl_.get();
+  auto pump = std::make_shared<InputPump>([impl](const std::string& failure) { impl->Fail(failure); });
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pump = std::move(pump);
+  }
   // The devices present at start-up are no change: the first enumeration must not bring a broadcast.
   impl_->Rescan(false);
   std::lock_guard monitorLock(impl_->monitorMutex);
-  impl_->monitor = std::make_unique<HotPlugMonitor>(devDirectory, [impl = impl_.get()] { impl->Rescan(); });
+  impl_->monitor = std::make_unique<HotPlugMonitor>(
+      devDirectory, [impl] { impl->Rescan(); }, [impl](const std::string& failure) { impl->Fail(failure); });
 }
 
 void Provider::Deactivate() {
@@ -155,6 +183,21 @@ void Provider::Deactivate() {
   if (!impl_->active) return;
   devices::DeviceTree::Instance().Detach(impl_->driver);
   impl_->active = false;
+}
+
+void Provider::SetFailureHandler(FailureHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->failureHandler = std::move(handler);
+}
+
+std::vector<std::string> Provider::Failures() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->failures;
+}
+
+bool Provider::WatchingHotPlug() const {
+  std::lock_guard monitorLock(impl_->monitorMutex);
+  return impl_->monitor && impl_->monitor->Watching();
 }
 
 bool Provider::IsActive() const {

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "winapi/kernel32/Trace.h"
+
 namespace hidraw {
 namespace {
 
@@ -63,25 +65,65 @@ bool HidrawNumber(const std::string& name, uint32_t& number) {
   return error == std::errc() && end == last;
 }
 
-// The HID device's uevent; false when it gives no identity (HID_ID missing or malformed), as
-// then the node's vendor and product are unknown.
+// The HID device's uevent. The kernel writes it in one order: DRIVER (when one is bound) and HID_ID,
+// then HID_NAME, HID_PHYS and HID_UNIQ as the device gave them (unescaped: a name may hold line
+// breaks, "HID_ID=..." lines among them), then MODALIAS. So keys are read only before HID_NAME, the
+// device's three texts are told apart from the end (a field that holds a line break and the next
+// field's key confuses only the device's own texts), and MODALIAS is not needed. False when no
+// well-formed HID_ID comes before the name, as then the node's vendor and product are unknown.
 bool ReadUevent(const fs::path& hidDevice, ScannedNode& node) {
   const auto uevent = ReadText(hidDevice / "uevent");
   if (!uevent) return false;
-  std::istringstream lines(*uevent);
-  std::string line;
+  std::string_view text(*uevent);
+  constexpr std::string_view kName = "HID_NAME=", kPhys = "\nHID_PHYS=", kUniq = "\nHID_UNIQ=",
+                             kModalias = "\nMODALIAS=";
+  size_t name = text.starts_with(kName) ? 0 : text.find("\n" + std::string(kName));
+  if (name != std::string_view::npos && name != 0) ++name;  // past the line break
+  std::string_view head = text.substr(0, std::min(name, text.size()));
   bool identified = false;
-  while (std::getline(lines, line)) {
+  while (!head.empty()) {
+    const size_t end = head.find('\n');
+    const std::string_view line = head.substr(0, end);
+    head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
     const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
-    if (key == "HID_ID") identified = ParseHidId(value, node.Bus, node.VendorID, node.ProductID);
-    else if (key == "HID_NAME") node.HidName = value;
-    else if (key == "HID_UNIQ") node.HidUniq = value;
-    else if (key == "HID_PHYS") node.HidPhys = value;
-    else if (key == "DRIVER") node.Driver = value;
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
+    // The first HID_ID counts: the kernel writes one.
+    if (key == "HID_ID" && !identified) {
+      identified = ParseHidId(std::string(value), node.Bus, node.VendorID, node.ProductID);
+      if (!identified) return false;
+    } else if (key == "DRIVER") {
+      node.Driver = value;
+    }
   }
-  return identified;
+  if (!identified || name == std::string_view::npos) return identified;
+  std::string_view texts = text.substr(name + kName.size());
+  if (const size_t modalias = texts.rfind(kModalias); modalias != std::string_view::npos)
+    texts = texts.substr(0, modalias);
+  const auto takeLast = [&texts](std::string_view key, std::string& into) {
+    const size_t at = texts.rfind(key);
+    if (at == std::string_view::npos) return;
+    into = texts.substr(at + key.size());
+    texts = texts.substr(0, at);
+  };
+  takeLast(kUniq, node.HidUniq);
+  takeLast(kPhys, node.HidPhys);
+  node.HidName = texts;
+  return true;
+}
+
+// The HID device directory's name, "0003:1209:D00A.000E": the bus, vendor and product the kernel
+// named the device after (four hex digits each), and its sequence number. A device cannot write it.
+bool ParseDeviceDirectoryName(std::string_view name, uint32_t& bus, uint16_t& vendor, uint16_t& product) {
+  if (name.size() < 16 || name[4] != ':' || name[9] != ':' || name[14] != '.') return false;
+  uint32_t b = 0, v = 0, p = 0, sequence = 0;
+  if (!ParseHex(name.substr(0, 4), b) || !ParseHex(name.substr(5, 4), v) ||
+      !ParseHex(name.substr(10, 4), p) || !ParseHex(name.substr(15), sequence))
+    return false;
+  bus = b;
+  vendor = static_cast<uint16_t>(v);
+  product = static_cast<uint16_t>(p);
+  return true;
 }
 
 // The configuration an interface directory belongs to: "3-1:1.0" is interface 0 of configuration 1.
@@ -162,8 +204,17 @@ std::optional<ScannedNode> ReadNode(const Roots& roots, const fs::path& classEnt
   if (error) return std::nullopt;
   node.HidDevice = hidDevice.string();
   node.Parent = hidDevice.parent_path().string();
-  // A node whose identity sysfs does not give is left out rather than listed under made-up IDs.
+  // A node whose identity sysfs does not give is left out rather than listed under made-up IDs; so is
+  // one whose uevent and directory name disagree on it.
   if (!ReadUevent(hidDevice, node)) return std::nullopt;
+  uint32_t bus = 0;
+  uint16_t vendor = 0, product = 0;
+  if (!ParseDeviceDirectoryName(hidDevice.filename().string(), bus, vendor, product) || bus != node.Bus ||
+      vendor != node.VendorID || product != node.ProductID) {
+    MARVIK_TRACE(Hidraw, "%s: left out: HID_ID %04X:%04X:%04X disagrees with %s", name.c_str(), node.Bus,
+                 node.VendorID, node.ProductID, hidDevice.c_str());
+    return std::nullopt;
+  }
   if (auto descriptor = ReadFile(hidDevice / "report_descriptor", kLongestDescriptor))
     node.ReportDescriptor.assign(descriptor->begin(), descriptor->end());
   // Only a USB HID device's strings are those of the USB device above it: a Bluetooth device sits

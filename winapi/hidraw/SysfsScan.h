@@ -7,8 +7,11 @@
 // one after the other, the first one's node already there) the kernel holds the device's lock, and
 // reading its string attributes or bNumInterfaces waits for the whole configuration: the scan
 // takes the interface count from the device's raw descriptors instead, and the strings are read
-// when a handle asks for them (ReadUsbStrings). A node whose uevent gives no well-formed HID_ID is left out
-// (its IDs are unknown); a report descriptor longer than the kernel's 4096-byte limit counts as unreadable.
+// when a handle asks for them (ReadUsbStrings). The identity comes only from what the kernel writes
+// itself: the first HID_ID line of the uevent, before the texts the device gave (its name may hold line
+// breaks and lines that look like keys), which must agree with the HID device directory's name
+// ("0003:1209:D00A.000E"); a node without a well-formed HID_ID, or whose two disagree, is left out (its
+// IDs are unknown). A report descriptor longer than the kernel's 4096-byte limit counts as unreadable.
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,7 @@ constexpr Named kNames[] = {
     {"ioctl", static_cast<uint32_t>(Channel::Ioctl)},
     {"pnp", static_cast<uint32_t>(Channel::Pnp)},
     {"setupapi", static_cast<uint32_t>(Channel::SetupApi)},
+    {"hidraw", static_cast<uint32_t>(Channel::Hidraw)},
     {"all", kAllChannels},
 };
 
@@ -137,7 +138,7 @@ std::string UnknownChannelsWarning(const std::vector<std::string>& unknown) {
   if (unknown.empty()) return {};
   std::string text = "MARVIK_DEBUG: no channel ";
   for (size_t i = 0; i < unknown.size(); ++i) text += (i ? ", '" : "'") + unknown[i] + "'";
-  text += " (ignored; the channels: hid, ioctl, pnp, setupapi, all)";
+  text += " (ignored; the channels: hid, ioctl, pnp, setupapi, hidraw, all)";
   return text;
 }
 
@@ -190,6 +191,14 @@ void Write(Channel channel, const char* format, ...) {
   const std::string text = Formatted(format, args);
   va_end(args);
   Emit(ChannelName(channel), text);
+}
+
+void Warn(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = Formatted(format, args);
+  va_end(args);
+  Emit("warn", text);
 }
 
 void FixmeOnce(uint64_t key, const char* format, ...) {

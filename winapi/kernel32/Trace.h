@@ -3,7 +3,8 @@
 // MARVIK_DEBUG names the channels to trace, comma-separated: `hid` (every HidD_ service with its
 // arguments in short and its result), `ioctl` (every HID control code and report write a handle
 // answers, with its result and, on failure, the cause), `pnp` (interfaces added to and removed from
-// the device tree, device-change broadcasts), `setupapi` (every SetupDi service), or `all`. Unknown
+// the device tree, device-change broadcasts), `setupapi` (every SetupDi service), `hidraw` (the Linux
+// provider's scans, hot-plug events, input pump and failures), or `all`. Unknown
 // names are ignored with one warning. The variable is read once, as the program starts; tracing is
 // off without it, and then each trace point costs one test of a cached flag: its arguments are not
 // even evaluated (MARVIK_TRACE is a macro for that reason).
@@ -30,8 +31,14 @@
 
 namespace winapi::trace {
 
-enum class Channel : uint32_t { Hid = 1u << 0, Ioctl = 1u << 1, Pnp = 1u << 2, SetupApi = 1u << 3 };
-inline constexpr uint32_t kAllChannels = 0xF;
+enum class Channel : uint32_t {
+  Hid = 1u << 0,
+  Ioctl = 1u << 1,
+  Pnp = 1u << 2,
+  SetupApi = 1u << 3,
+  Hidraw = 1u << 4
+};
+inline constexpr uint32_t kAllChannels = 0x1F;
 
 // The channels on, one bit per Channel. Set from MARVIK_DEBUG before main runs.
 extern std::atomic<uint32_t> channelsOn;
@@ -64,6 +71,9 @@ void SetSink(Sink sink);
 
 // Writes one event of the channel, formatted as printf does. Call it through MARVIK_TRACE.
 void Write(Channel channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes a `warn` line, traced or not: a failure of our own machinery that nobody else would report.
+void Warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes a `fixme` line the first time `key` is reported in this process, traced or not.
 void FixmeOnce(uint64_t key, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -11,6 +11,7 @@
 #include "winapi/devices/HidNames.h"
 #include "winapi/hidraw/SysfsScan.h"
 #include "winapi/kernel32/LastError.h"
+#include "winapi/kernel32/Trace.h"
 
 namespace hidrawtest {
 namespace {
@@ -379,6 +380,58 @@ TEST_F(EnumerationTest, SysfsValuesTheKernelWouldNotWriteAreNotTrusted) {
   }
   EXPECT_EQ(listed, expected);
   EXPECT_EQ(Enumerate().size(), expected.size());
+}
+
+// The kernel writes a device's name, physical path and serial number into uevent as the device gave
+// them, line breaks and all (a USB product string becomes the name). Only what the kernel wrote
+// itself says who the device is: the HID device directory's name and the HID_ID line before the
+// name, and they must agree.
+TEST_F(EnumerationTest, TextADeviceWroteCannotChangeItsIdentity) {
+  struct Case {
+    const char* what;
+    std::string name, phys, uniq;
+    std::string directoryId;  // empty: as HID_ID says
+    bool listed;
+  };
+  const std::string kSpoofing = "Honest Board\nHID_ID=0003:00000BAD:0000F00D\nHID_NAME=Spoofed Name";
+  const Case cases[] = {
+      {"a name that adds HID_ID and HID_NAME lines", kSpoofing, "usb-1/input0", "", "", true},
+      {"a name that adds a driver", "Board\nDRIVER=hid-impostor", "usb-2/input0", "S1", "", true},
+      {"a serial number that adds HID_ID", "Board", "usb-3/input0", "S2\nHID_ID=0003:00000BAD:0000F00D", "",
+       true},
+      {"a physical path that adds lines", "Board", "usb-4\nHID_UNIQ=forged\nMODALIAS=hid:x", "S3", "", true},
+      {"a directory that says otherwise", "Board", "usb-5/input0", "", "0003:0BAD:F00D", false},
+  };
+  std::vector<uint32_t> expected;
+  for (uint32_t number = 0; number < std::size(cases); ++number) {
+    FakeHid hid;
+    hid.Number = number;
+    hid.HidId = "0003:00001209:0000D00A";
+    hid.Name = cases[number].name;
+    hid.Phys = cases[number].phys;
+    hid.Uniq = cases[number].uniq;
+    hid.DirectoryId = cases[number].directoryId;
+    tree.Add(hid);
+    if (cases[number].listed) expected.push_back(number);
+  }
+  std::vector<uint32_t> listed;
+  for (const hidraw::ScannedNode& node : hidraw::ScanHidraw(tree.Roots())) {
+    const Case& c = cases[node.Number];
+    SCOPED_TRACE(c.what);
+    listed.push_back(node.Number);
+    EXPECT_EQ(node.Bus, 3u);
+    EXPECT_EQ(node.VendorID, 0x1209);
+    EXPECT_EQ(node.ProductID, 0xD00A);
+    EXPECT_EQ(node.HidName, c.name);
+    EXPECT_EQ(node.HidPhys, c.phys);
+    EXPECT_EQ(node.HidUniq, c.uniq);
+    EXPECT_EQ(node.Driver, "hid-generic");
+  }
+  EXPECT_EQ(listed, expected);
+  const auto found = Enumerate();
+  EXPECT_EQ(found.size(), expected.size());
+  for (const auto& item : found)
+    EXPECT_TRUE(item.path.starts_with(u"\\\\?\\hid#vid_1209&pid_d00a#")) << winapi::trace::Narrow(item.path);
 }
 
 TEST_F(EnumerationTest, UsbfsNodeNumbersAreDecimalWithoutSign) {

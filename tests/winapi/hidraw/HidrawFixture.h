@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -71,6 +74,8 @@ struct FakeHid {
   bool MakeNode = true;  // dev/hidrawN
   // The kernel's sequence number in the HID device's name; every plug gets a new one. 0: the number.
   uint32_t Sequence = 0;
+  // The HID device directory's "bus:vendor:product" as the kernel names it; empty: from HidId.
+  std::string DirectoryId;
 };
 
 class FakeTree {
@@ -101,8 +106,11 @@ public:
     const fs::path usb = Sys() / "devices" / "pci0000:00" / "usb1" / ("1-" + port);
     const fs::path parent = hid.Usb ? usb / ("1-" + port + ":1." + std::to_string(hid.Usb->Interface))
                                     : Sys() / "devices" / "virtual" / "misc" / ("bt" + n);
-    const fs::path hidDir = parent / (hid.HidId.substr(0, 4) + ":" + hid.HidId.substr(9, 4) + ":" +
-                                      hid.HidId.substr(18, 4) + "." + SequenceText(hid));
+    const std::string directoryId =
+        hid.DirectoryId.empty()
+            ? hid.HidId.substr(0, 4) + ":" + hid.HidId.substr(9, 4) + ":" + hid.HidId.substr(18, 4)
+            : hid.DirectoryId;
+    const fs::path hidDir = parent / (directoryId + "." + SequenceText(hid));
     const fs::path hidrawDir = hidDir / "hidraw" / ("hidraw" + n);
     fs::create_directories(hidrawDir);
     if (hid.Usb) {
@@ -133,6 +141,22 @@ public:
   }
 
   void MakeNode(uint32_t number) { ASSERT_EQ(mkfifo(Node(number).c_str(), 0600), 0); }
+
+  // The device is going: its node is still there but refuses every open (ENXIO), as the kernel's node
+  // of a destroyed device does for the few milliseconds until it is removed.
+  // The node is swapped at once (a socket made aside, renamed over it): no scan sees it missing.
+  void Linger(uint32_t number) {
+    const fs::path aside = Dev() / (".lingering" + std::to_string(number));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(aside.string().size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, aside.c_str(), aside.string().size() + 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    fs::rename(aside, Node(number));
+  }
 
   // The device goes: its node and its class entry disappear, as when it is unplugged.
   void Remove(uint32_t number) {

@@ -94,7 +94,8 @@ TEST(TraceChannels, TheListNamesChannelsAndAllAndSetsUnknownNamesAside) {
   }
   EXPECT_EQ(winapi::trace::UnknownChannelsWarning({}), "");
   EXPECT_EQ(winapi::trace::UnknownChannelsWarning({"usb", "plugplay"}),
-            "MARVIK_DEBUG: no channel 'usb', 'plugplay' (ignored; the channels: hid, ioctl, pnp, setupapi, all)");
+            "MARVIK_DEBUG: no channel 'usb', 'plugplay' (ignored; the channels: hid, ioctl, pnp, setupapi, "
+            "hidraw, all)");
 }
 
 TEST(TraceChannels, EachLineHasTheTimeTheThreadAndTheChannel) {
