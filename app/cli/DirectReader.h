@@ -9,8 +9,12 @@
 // waiting for the handle as fit, so a reader that is behind (or waits, see MinReadInterval) takes
 // them a buffer at a time instead of a report at a time. The reports of one read are stamped with
 // the time it completed and appended to a batch that the main thread takes whenever it comes round
-// (Take). The reports of one interface stay in the order read; those of several interfaces in the
-// order their reads completed.
+// (Take). The reports of one interface stay in the order read. Those of several interfaces (a device
+// with several top-level collections) come in the order the device sent them where the device layer
+// numbers its reports (ReadArrivals.h: Linux): a report waits here while an earlier one may still
+// be in another interface's buffers, at most until that interface's next read (MinReadInterval), and
+// its time is then no later than that of any report sent after it. On Windows, which keeps no such
+// order, they come in the order their reads completed.
 //
 // Nothing is lost here without a word: a report that does not fit the batch (MaxQueuedReports are
 // waiting, the main thread has fallen far behind) is counted in Dropped, and a read that fails ends
@@ -53,8 +57,8 @@ public:
   };
 
   struct TReport {
-    std::size_t Interface = 0;  // index into the interfaces given to the constructor
-    TClock::time_point At;      // when its read completed
+    std::size_t Interface = 0;       // index into the interfaces given to the constructor
+    TClock::time_point At;           // when its read completed (or a later report's, if earlier)
     std::span<const uint8_t> Bytes;  // report ID first; valid until the next Take
   };
 
@@ -89,6 +93,14 @@ private:
   // Keeps the reports of one completed read: whole reports of Length bytes (a shorter rest, which the
   // class driver does not give, is kept as one report of its own).
   void Keep(std::size_t Interface, std::span<const uint8_t> Bytes, std::size_t Length);
+  // Adds one report to the pending batch, or counts it dropped; under FLock.
+  void Append(std::size_t Interface, TClock::time_point At, std::span<const uint8_t> Report);
+  // Keep, for a reader of several interfaces whose reports are numbered: holds them among the others
+  // in the order they arrived, then releases what no interface can precede any more.
+  void Hold(TRead& Read, std::span<const uint8_t> Bytes);
+  // Passes the held reports numbered below what every interface still reading has read, all of
+  // them with Everything.
+  void Release(bool Everything = false);
 
   std::vector<std::unique_ptr<TRead>> FReads;
   std::atomic<bool> FStop{false};
@@ -107,5 +119,21 @@ private:
   };
   TPending FPending;
   TPending FTaken;  // the main thread's: the bytes the last batch's reports point into
+  // The reader thread's: reports numbered in order of arrival, held until Release passes them on.
+  bool FOrdered = false;
+  struct THeld {
+    std::vector<uint8_t> Bytes;
+    struct TEntry {
+      uint64_t Arrival;
+      std::size_t Interface;
+      TClock::time_point At;
+      std::size_t Offset;
+      std::size_t Size;
+    };
+    std::vector<TEntry> Entries;  // in order of arrival
+  };
+  THeld FHeld;
+  THeld FKept;                      // Release's scratch
+  std::vector<uint64_t> FArrivals;  // Hold's scratch
   std::thread FThread;
 };

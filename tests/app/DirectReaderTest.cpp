@@ -1,8 +1,10 @@
 // tests/app/DirectReaderTest.cpp - reading the device files directly, on the simulated bus: every
-// report in order with its time, also those still in the driver's buffers at Stop, a device that
-// goes away named, a path that cannot be opened refused.
+// report in order with its time, also those still in the driver's buffers at Stop, the reports of
+// several top-level collections in the order the device sent them, a device that goes away named, a
+// path that cannot be opened refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -39,8 +41,8 @@ protected:
   // Takes batches until Done says so or five seconds have passed; the reports' bytes are copied.
   template <class TDone>
   static void TakeUntil(TDirectReader& Reader, std::vector<std::vector<uint8_t>>& Reports,
-                        std::vector<TDirectReader::TClock::time_point>& Times, std::vector<std::string>& Errors,
-                        TDone Done) {
+                        std::vector<TDirectReader::TClock::time_point>& Times,
+                        std::vector<std::string>& Errors, TDone Done) {
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     TDirectReader::TBatch Batch;
     while (!Done() && std::chrono::steady_clock::now() < Deadline) {
@@ -124,12 +126,73 @@ TEST_F(DirectReader, StopTakesWhatTheDriverHolds) {
   }
 }
 
+// Two top-level collections: report 1 (4 data bytes) in the first, report 4 (2 data bytes) in the
+// second, as a touch screen's finger and pen reports are.
+std::vector<uint8_t> TwoCollections() {
+  return {0x06, 0x00, 0xff, 0x09, 0x01, 0xa1, 0x01, 0x85, 0x01, 0x15, 0x00, 0x26, 0xff, 0x00, 0x75, 0x08,
+          0x95, 0x04, 0x09, 0x02, 0x81, 0x02, 0xc0, 0x06, 0x00, 0xff, 0x09, 0x03, 0xa1, 0x01, 0x85, 0x04,
+          0x15, 0x00, 0x26, 0xff, 0x00, 0x75, 0x08, 0x95, 0x02, 0x09, 0x04, 0x81, 0x02, 0xc0};
+}
+
+// The reports of the two collections alternate in uneven runs, microseconds apart, in bursts that
+// outrun the reader's reads: whichever interface's read completes first, the stream has them as
+// sent, with times that do not go back. Stopping in the middle of a burst keeps that order too.
+TEST_F(DirectReader, TheCollectionsOfADeviceInTheOrderSent) {
+  sim::DeviceSpec Spec;
+  Spec.VendorID = 0x04f3;
+  Spec.ProductID = 0x000c;
+  Spec.Product = u"Touch Screen";
+  Spec.ReportDescriptor = TwoCollections();
+  const std::vector<sim::DeviceId> Ids = Bus().PlugDevice(Spec);
+  ASSERT_EQ(Ids.size(), 2u);
+  for (const bool StopEarly : {false, true}) {
+    SCOPED_TRACE(StopEarly ? "stopped in a burst" : "read to the end");
+    TDirectReader Reader({{Bus().DevicePath(Ids[0]), Bus().InputReportByteLength(Ids[0])},
+                          {Bus().DevicePath(Ids[1]), Bus().InputReportByteLength(Ids[1])}});
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((Bus().PendingReads(Ids[0]) == 0 || Bus().PendingReads(Ids[1]) == 0) &&
+           std::chrono::steady_clock::now() < Until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    // A sequence number in the first data byte.
+    constexpr int Count = 600;
+    std::vector<uint8_t> Sent;
+    for (int I = 0; I < Count; ++I) {
+      const uint8_t Sequence = static_cast<uint8_t>(I);
+      if ((I % 7) % 3 == 1)
+        Bus().SendInput(Ids[1], std::vector<uint8_t>{0x04, Sequence, 0x00});
+      else
+        Bus().SendInput(Ids[0], std::vector<uint8_t>{0x01, Sequence, 0x00, 0x00, 0x00});
+      Sent.push_back(Sequence);
+      if (I % 50 == 49) std::this_thread::sleep_for(std::chrono::microseconds(700));
+    }
+    if (StopEarly) Reader.Stop();
+    std::vector<uint8_t> Read;
+    std::vector<TDirectReader::TClock::time_point> Times;
+    TDirectReader::TBatch Batch;
+    while (Read.size() < Sent.size() && std::chrono::steady_clock::now() < Until + std::chrono::seconds(5)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Reader.Take(Batch);
+      EXPECT_EQ(Batch.Dropped, 0u);
+      for (const TDirectReader::TReport& Report : Batch.Reports) {
+        ASSERT_GE(Report.Bytes.size(), 2u);
+        EXPECT_EQ(Report.Interface, Report.Bytes[0] == 0x01 ? 0u : 1u);
+        Read.push_back(Report.Bytes[1]);
+        Times.push_back(Report.At);
+      }
+    }
+    EXPECT_EQ(Read, Sent);
+    EXPECT_TRUE(std::is_sorted(Times.begin(), Times.end()));
+  }
+}
+
 TEST_F(DirectReader, APathThatCannotBeOpenedIsRefusedByName) {
   try {
     TDirectReader Reader({{u"\\\\?\\hid#vid_dead&pid_beef#0#{4d1e55b2-f16f-11cf-88cb-001111000030}", 65}});
     FAIL() << "opened";
   } catch (const std::runtime_error& E) {
-    EXPECT_NE(std::string(E.what()).find("cannot open \\\\?\\hid#vid_dead&pid_beef"), std::string::npos) << E.what();
+    EXPECT_NE(std::string(E.what()).find("cannot open \\\\?\\hid#vid_dead&pid_beef"), std::string::npos)
+        << E.what();
   }
 }
 

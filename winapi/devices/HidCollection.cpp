@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "winapi/devices/ArrivalOrder.h"
 #include "winapi/devices/HidFile.h"
 
 namespace winapi::devices {
@@ -97,8 +98,9 @@ void HidCollection::Deliver(std::span<const uint8_t> report) {
   const size_t copied = std::min(report.size(), whole_.size());
   std::memcpy(whole_.data(), report.data(), copied);
   std::fill(whole_.begin() + static_cast<std::ptrdiff_t>(copied), whole_.end(), uint8_t{0});
+  const uint64_t arrival = NextArrival();
   for (HidFile* file : files_)
-    if (file->Share().read) file->Queue().Deliver(whole_);
+    if (file->Share().read) file->Queue().Deliver(whole_, arrival);
 }
 
 size_t HidCollection::PendingReads() const {

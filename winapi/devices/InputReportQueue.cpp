@@ -5,12 +5,17 @@
 #include <cstring>
 
 #include "winapi/base/WinError.h"
+#include "winapi/devices/ArrivalOrder.h"
 #include "winapi/kernel32/IoRequest.h"
 
 namespace winapi::devices {
 
 InputReportQueue::InputReportQueue(uint16_t reportLength)
-    : reportLength_(reportLength), ring_(size_t{kDefaultInputBuffers} * reportLength) {}
+    : reportLength_(reportLength), ring_(size_t{kDefaultInputBuffers} * reportLength) {
+  if (reportLength_ == 0) return;
+  arrivals_.resize(capacity_);
+  lastRead_.reserve(capacity_);
+}
 
 std::span<uint8_t> InputReportQueue::Slot(size_t index) {
   return std::span(ring_).subspan((index % capacity_) * reportLength_, reportLength_);
@@ -30,11 +35,15 @@ DWORD InputReportQueue::StartRead(const std::shared_ptr<IoRequest>& request) {
   // The waiting reports lie in at most two runs of the ring: up to its end, then from its start.
   const size_t count = std::min(fits, waiting_);
   const size_t firstRun = std::min(count, size_t{capacity_} - first_);
-  const std::span<const uint8_t> head = std::span(ring_).subspan(first_ * reportLength_, firstRun * reportLength_);
+  const std::span<const uint8_t> head =
+      std::span(ring_).subspan(first_ * reportLength_, firstRun * reportLength_);
   const std::span<const uint8_t> tail = std::span(ring_).first((count - firstRun) * reportLength_);
   if (request->CompleteRead(ERROR_SUCCESS, head, tail)) {
+    lastRead_.clear();
+    for (size_t i = 0; i < count; ++i) lastRead_.push_back(arrivals_[(first_ + i) % capacity_]);
     first_ = (first_ + count) % capacity_;
     waiting_ -= count;
+    lastReadBelow_ = waiting_ > 0 ? arrivals_[first_] : ArrivalsSoFar();
   }
   return ERROR_SUCCESS;
 }
@@ -44,7 +53,7 @@ void InputReportQueue::Cancelled(const std::shared_ptr<IoRequest>& request) {
   std::erase(pendingReads_, request);
 }
 
-void InputReportQueue::Deliver(std::span<const uint8_t> report) {
+void InputReportQueue::Deliver(std::span<const uint8_t> report, uint64_t arrival) {
   if (reportLength_ == 0 || report.size() != reportLength_) return;
   std::lock_guard lock(mutex_);
   if (disconnected_ != 0) return;
@@ -52,7 +61,11 @@ void InputReportQueue::Deliver(std::span<const uint8_t> report) {
     auto oldest = std::move(pendingReads_.front());
     pendingReads_.erase(pendingReads_.begin());
     // A read that ended otherwise (cancelled on its way out) does not take the report.
-    if (oldest->CompleteRead(ERROR_SUCCESS, report)) return;
+    if (oldest->CompleteRead(ERROR_SUCCESS, report)) {
+      lastRead_.assign(1, arrival);
+      lastReadBelow_ = ArrivalsSoFar();
+      return;
+    }
   }
   if (waiting_ == capacity_) {  // full: the oldest report makes room
     first_ = (first_ + 1) % capacity_;
@@ -60,6 +73,7 @@ void InputReportQueue::Deliver(std::span<const uint8_t> report) {
   }
   const std::span<uint8_t> slot = Slot(first_ + waiting_);
   std::memcpy(slot.data(), report.data(), reportLength_);
+  arrivals_[(first_ + waiting_) % capacity_] = arrival;
   ++waiting_;
 }
 
@@ -95,11 +109,15 @@ void InputReportQueue::SetCapacity(ULONG capacity) {
 void InputReportQueue::Resize(ULONG capacity) {
   const size_t kept = std::min<size_t>(waiting_, capacity);
   std::vector<uint8_t> resized(size_t{capacity} * reportLength_);
+  std::vector<uint64_t> arrivals(reportLength_ ? capacity : 0);
   for (size_t i = 0; i < kept; ++i) {
-    const std::span<uint8_t> from = Slot(first_ + waiting_ - kept + i);
-    std::memcpy(resized.data() + i * reportLength_, from.data(), reportLength_);
+    const size_t from = first_ + waiting_ - kept + i;
+    std::memcpy(resized.data() + i * reportLength_, Slot(from).data(), reportLength_);
+    arrivals[i] = arrivals_[from % capacity_];
   }
+  lastRead_.reserve(arrivals.size());
   ring_ = std::move(resized);
+  arrivals_ = std::move(arrivals);
   capacity_ = capacity;
   first_ = 0;
   waiting_ = kept;
@@ -108,6 +126,19 @@ void InputReportQueue::Resize(ULONG capacity) {
 size_t InputReportQueue::PendingReads() const {
   std::lock_guard lock(mutex_);
   return pendingReads_.size();
+}
+
+void InputReportQueue::LastRead(std::vector<uint64_t>& arrivals, uint64_t& readBelow) const {
+  std::lock_guard lock(mutex_);
+  arrivals.assign(lastRead_.begin(), lastRead_.end());
+  readBelow = lastReadBelow_;
+}
+
+// A read is pending only while no report waits, and every report is delivered under this lock.
+std::optional<uint64_t> InputReportQueue::WaitingReadBelow() const {
+  std::lock_guard lock(mutex_);
+  if (pendingReads_.empty()) return std::nullopt;
+  return ArrivalsSoFar();
 }
 
 size_t InputReportQueue::Waiting() const {

@@ -15,11 +15,15 @@
 // Reads: a buffer shorter than one report fails with ERROR_INVALID_USER_BUFFER. A read that starts
 // while reports wait takes as many whole waiting reports as fit its buffer; a pending read completes
 // with the one report that arrives.
+//
+// Each report keeps its arrival number (ArrivalOrder.h) beside it; the queue remembers the numbers of
+// the reports its last completed read took.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,8 +47,9 @@ public:
   DWORD StartRead(const std::shared_ptr<IoRequest>& request);
   // FileObject::RequestCancelled of the handle: forget a read it held.
   void Cancelled(const std::shared_ptr<IoRequest>& request);
-  // A report from the device, report ID byte first, of exactly the report length (others are ignored).
-  void Deliver(std::span<const uint8_t> report);
+  // A report from the device, report ID byte first, of exactly the report length (others are ignored),
+  // with its arrival number.
+  void Deliver(std::span<const uint8_t> report, uint64_t arrival);
   // The device is gone: pending reads complete with `error` and 0 bytes, waiting reports are
   // dropped, and later reads fail with `error`.
   void Disconnect(DWORD error);
@@ -58,6 +63,11 @@ public:
   size_t Waiting() const;
   // Reads accepted and waiting for a report.
   size_t PendingReads() const;
+  // The arrival numbers of the reports the last completed read took, and the number below which every
+  // report for the handle had been taken when it completed.
+  void LastRead(std::vector<uint64_t>& arrivals, uint64_t& readBelow) const;
+  // While a read is pending: every report delivered so far was taken; empty otherwise.
+  std::optional<uint64_t> WaitingReadBelow() const;
 
 private:
   std::span<uint8_t> Slot(size_t index);
@@ -66,13 +76,16 @@ private:
 
   const uint16_t reportLength_;
   mutable std::mutex mutex_;
-  std::vector<uint8_t> ring_;  // capacity_ slots of reportLength_ bytes
+  std::vector<uint8_t> ring_;       // capacity_ slots of reportLength_ bytes
+  std::vector<uint64_t> arrivals_;  // the arrival number of each slot's report
   ULONG capacity_ = kDefaultInputBuffers;
-  size_t first_ = 0;           // slot of the oldest waiting report
+  size_t first_ = 0;  // slot of the oldest waiting report
   size_t waiting_ = 0;
   // Accepted, waiting for a report, oldest first: a read or two, in a vector that keeps its storage.
   std::vector<std::shared_ptr<IoRequest>> pendingReads_;
-  DWORD disconnected_ = 0;  // the error of a device that is gone
+  DWORD disconnected_ = 0;          // the error of a device that is gone
+  std::vector<uint64_t> lastRead_;  // reserved for a ring's worth, so a read costs no allocation
+  uint64_t lastReadBelow_ = 0;
 };
 
 }  // namespace winapi::devices

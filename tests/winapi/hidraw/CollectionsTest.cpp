@@ -1,10 +1,14 @@
 // tests/winapi/hidraw/CollectionsTest.cpp - what a hidraw node presents beyond one plain interface:
-// one interface per top-level collection with input routed by report ID, the language list, and the
-// HID class control codes on its handles.
+// one interface per top-level collection with input routed by report ID and numbered in the node's
+// order, the language list, and the HID class control codes on its handles.
 #include <sys/ioctl.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "tests/winapi/hidraw/HidrawFixture.h"
 #include "hidparse/HidParse.h"
+#include "winapi/devices/ArrivalOrder.h"
 #include "winapi/devices/HidIoControlCodes.h"
 #include "winapi/kernel32/FileApi.h"
 
@@ -72,6 +76,42 @@ TEST_F(CollectionsTest, EachTopLevelCollectionIsAnInterfaceWithItsOwnCapsAndRepo
   HidD_FlushQueue(consumer.get());
   device.Send({1, 0xD, 0xE, 0xF});
   EXPECT_EQ(ReadOne(vendor.get(), 4), (std::vector<BYTE>{1, 0xD, 0xE, 0xF}));
+}
+
+// The reports of the two collections, alternating in uneven runs, are numbered in the order the node
+// gave them: the numbers of what each handle read put them back in that order.
+TEST_F(CollectionsTest, ReportsOfBothCollectionsAreNumberedInTheNodesOrder) {
+  FakeHid hid;
+  hid.Descriptor = kTwoCollections;
+  tree.Add(hid);
+  const auto found = Enumerate();
+  ASSERT_EQ(found.size(), 2u);
+  Handle vendor = Open(found[0].path, GENERIC_READ);
+  Handle consumer = Open(found[1].path, GENERIC_READ);
+  ASSERT_TRUE(vendor.valid() && consumer.valid());
+
+  // The first data byte counts; each report is sent once the provider has taken the one before.
+  DeviceEnd device(tree.Node(0));
+  const std::vector<uint8_t> ids = {1, 2, 2, 1, 1, 1, 2, 1, 2, 2, 2, 1};
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const uint8_t count = static_cast<uint8_t>(i);
+    device.Send(ids[i] == 1 ? std::vector<uint8_t>{1, count, 0, 0} : std::vector<uint8_t>{2, count});
+    for (int wait = 0; wait < 5000 && device.Unread() != 0; ++wait) Sleep(1);
+  }
+  std::vector<std::pair<uint64_t, uint8_t>> numbered;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    HANDLE handle = ids[i] == 1 ? vendor.get() : consumer.get();
+    const std::vector<BYTE> report = ReadOne(handle, ids[i] == 1 ? 4 : 2);
+    ASSERT_EQ(report.size(), ids[i] == 1 ? 4u : 2u);
+    std::vector<uint64_t> arrivals;
+    uint64_t readBelow = 0;
+    ASSERT_TRUE(winapi::devices::LastReadArrivals(handle, arrivals, readBelow));
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_GT(readBelow, arrivals[0]);
+    numbered.emplace_back(arrivals[0], report[1]);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  for (size_t i = 0; i < numbered.size(); ++i) EXPECT_EQ(numbered[i].second, i);
 }
 
 TEST_F(CollectionsTest, LanguageListIsUsEnglishForADeviceWithStrings) {
