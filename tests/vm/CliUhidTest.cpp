@@ -1,6 +1,7 @@
 // tests/vm/CliUhidTest.cpp - replay --uhid on the real kernel: the recorded device becomes a device of
 // the machine, which list shows, descriptor reads from sysfs and read --decode decodes, each from a
-// program of its own, and list --watch sees come and go. Runs as root in the VM of tools/vm, where
+// program of its own, and list --watch sees come and go; a device of two collections read in the
+// order it sent its reports. Runs as root in the VM of tools/vm, where
 // /dev/uhid exists.
 #include <gtest/gtest.h>
 
@@ -160,6 +161,67 @@ TEST(CliUhid, ListWatchSeesAUhidDeviceArriveAndLeave) {
   EXPECT_NE(Text.find("\"product_string\": \"Replayed Mouse\""), std::string::npos) << Text;
   // One object a line, each beginning with its time.
   EXPECT_EQ(Text.rfind("{\"time\": \"", 0), 0u) << Text;
+}
+
+
+// A touch screen's two top-level collections, report 1 (4 data bytes) in one and report 4 (2) in the
+// other, alternating in uneven runs 100 us apart: bursts of 50 every half second from the second
+// second on, the first data byte counting every report. read takes them from the kernel's one node
+// through the two interfaces, in the order the device sent them.
+TEST(CliUhid, ReportsOfTwoCollectionsAreReadInTheOrderSent) {
+  std::string Text = "N: Two Collections\nI: 3 04f3 000c\nP: usb-0000:00:14.0-9/input0\n"
+                     "R: 46 06 00 ff 09 01 a1 01 85 01 15 00 26 ff 00 75 08 95 04 09 02 81 02 c0 06 00 ff 09 03 "
+                     "a1 01 85 04 15 00 26 ff 00 75 08 95 02 09 04 81 02 c0\n";
+  for (int I = 0; I < 1600; ++I) {
+    const int Micros = (2 + I / 100) * 1000000 + (I % 100) / 50 * 500000 + (I % 50) * 100;
+    char Line[64];
+    if ((I % 7) % 3 == 1)
+      std::snprintf(Line, sizeof Line, "E: %d.%06d 3 04 %02x b4\n", Micros / 1000000, Micros % 1000000, I % 256);
+    else
+      std::snprintf(Line, sizeof Line, "E: %d.%06d 5 01 %02x a1 a1 a1\n", Micros / 1000000, Micros % 1000000,
+                    I % 256);
+    Text += Line;
+  }
+  const std::string File = "/tmp/two-collections.rec";
+  std::ofstream(File) << Text;
+  const pid_t Replay = fork();
+  ASSERT_GE(Replay, 0);
+  if (Replay == 0) {
+    const int Null = open("/dev/null", O_WRONLY);
+    dup2(Null, STDOUT_FILENO);
+    execl(MARVIK_TESTER_PATH, MARVIK_TESTER_PATH, "replay", "--uhid", File.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int Code = -1;
+  for (auto Deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < Deadline;) {
+    if (Tester("list --json", Code).find("\"product_id\": 12,") != std::string::npos) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  const std::string Read = Tester("read 04f3:000c --count 600 --seconds 20", Code);
+  EXPECT_EQ(Code, 0);
+  kill(Replay, SIGINT);
+  int Status = 0;
+  waitpid(Replay, &Status, 0);
+
+  // Each line: the time, then the report; every count follows the one before.
+  std::istringstream Lines(Read);
+  std::string Line;
+  int Reports = 0, Previous = -1;
+  double PreviousTime = 0;
+  while (std::getline(Lines, Line)) {
+    double Time = 0;
+    unsigned Id = 0, Count = 0;
+    ASSERT_EQ(std::sscanf(Line.c_str(), "%lf %x %x", &Time, &Id, &Count), 3) << Line;
+    EXPECT_TRUE(Id == 1 || Id == 4) << Line;
+    if (Previous >= 0) {
+      EXPECT_EQ(static_cast<int>(Count), (Previous + 1) % 256) << "after " << Previous << ": " << Line;
+    }
+    EXPECT_GE(Time, PreviousTime) << Line;
+    Previous = static_cast<int>(Count);
+    PreviousTime = Time;
+    ++Reports;
+  }
+  EXPECT_EQ(Reports, 600);
 }
 
 }  // namespace
