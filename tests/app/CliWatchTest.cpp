@@ -108,7 +108,10 @@ TEST(CliWatch, EveryArrivalPrintedGetsItsRemovalAfterABurst) {
 
   EXPECT_EQ(Watch.ExitCode, 0) << Watch.Notes;
   const TWatchEvents Seen = Events(Watch.Out);
-  EXPECT_EQ(Seen.Arrived.size(), kDevices) << Watch.Out;
+  // How many of the burst a scan catches before the removals start depends on the machine's pace (a
+  // sanitizer build scans slower); what must hold is that every arrival printed is followed by its
+  // removal.
+  EXPECT_GT(Seen.Arrived.size(), 0u) << Watch.Out;
   size_t Unmatched = 0;
   for (const auto& [Path, Count] : Seen.Arrived)
     if (Seen.Removed.count(Path) == 0 || Seen.Removed.at(Path) != Count) ++Unmatched;
