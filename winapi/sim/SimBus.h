@@ -293,7 +293,7 @@ struct GeneratorOptions {
   enum class PayloadKind { Sequence, Text } Payload = PayloadKind::Sequence;
   std::string Text = "Simulated report";
   // The first report waits until a read is pending on the device (a reader that opens its handle
-  // late would miss it), and the pace counts from then.
+  // late would miss it) or the device has left, and the pace counts from then.
   bool FirstWaitsForReader = false;
 };
 

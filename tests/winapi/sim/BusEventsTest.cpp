@@ -205,6 +205,32 @@ TEST_F(BusEventsTest, GeneratorSendsNumberedReportsInOrder) {
   EXPECT_FALSE(generator.Running());
 }
 
+// A generator whose first report waits for a reader stops waiting when the device leaves: a device
+// that is gone has no reader to wait for, whether the bus still keeps its record or has forgotten it.
+TEST_F(BusEventsTest, AGeneratorWaitingForAReaderGoesOnOnceTheDeviceLeft) {
+  for (const bool handleOpen : {false, true}) {
+    SCOPED_TRACE(handleOpen ? "a handle without a read open" : "forgotten");
+    sim::DeviceId id = 0;
+    Handle handle = PlugAndOpen(WatchedDevice(), id);
+    if (!handleOpen) handle.Close();
+    sim::ReportGenerator generator;
+    sim::GeneratorOptions options;
+    options.Device = id;
+    options.RatePerSecond = 1000;
+    options.Count = 3;
+    options.FirstWaitsForReader = true;
+    generator.Start(options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(generator.Sent(), 0u) << "no read pending yet";
+    bus.Unplug(id);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (generator.Running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(generator.Running()) << "still waiting for a reader of a device that left";
+    EXPECT_EQ(generator.Sent(), 3u);
+  }
+}
+
 TEST_F(BusEventsTest, GeneratorStopsOnRequestAndWritesText) {
   sim::DeviceId id;
   Handle handle = PlugAndOpen(WatchedDevice(), id);
