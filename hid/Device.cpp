@@ -233,17 +233,23 @@ void THidDevice::StartThread() {
 
 // The wait serves the thread's synchronized calls: a report or an error the thread holds when the stop
 // begins reaches the handler assigned at that moment, before the stop returns. FDataThread stays set
-// during the wait, so that a handler cannot start a second thread; a handler that stops the device
+// during the wait, so that a handler cannot start a second thread. A handler that stops the device
 // again meanwhile (checks it in, assigns no OnData, frees it) leaves the thread to this wait, which
-// learns through FFreedDuringStop whether the device is still there.
+// learns through FFreedDuringStop whether the device is still there; unless it is this thread's own
+// handler, it first waits for the thread too, as the device must stay whole while its thread runs.
 //
 // Stopped from its own handler (OnData checking the device in, say), the thread waits for that very
-// call and cannot be waited for: it is retired instead and ends once the handler returns.
+// call and cannot be waited for: it is retired instead and ends once the handler returns. After its
+// handler it touches nothing of the device.
 bool THidDevice::StopThread() {
   MARVIK_ON_MAIN_THREAD();
-  if (!FDataThread || FFreedDuringStop) return true;
+  if (!FDataThread) return true;
   if (FDataThread->InHandler()) {
-    THidDeviceReadThread::Retire(std::exchange(FDataThread, nullptr));
+    if (!FFreedDuringStop) THidDeviceReadThread::Retire(std::exchange(FDataThread, nullptr));
+    return true;
+  }
+  if (FFreedDuringStop) {
+    FDataThread->WaitFor();
     return true;
   }
   THidDeviceReadThread* const Thread = FDataThread;
@@ -251,7 +257,6 @@ bool THidDevice::StopThread() {
   FFreedDuringStop = &Freed;
   Thread->Terminate();
   Thread->WaitFor();
-  // After its delivery the thread touches nothing of the device: it may go even when the device went.
   delete Thread;
   if (Freed) return false;
   FFreedDuringStop = nullptr;

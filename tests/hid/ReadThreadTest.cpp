@@ -394,6 +394,35 @@ TEST_F(ReadThread, AHandlerThatAStopRunsMayStopTheDeviceAgain) {
   }
 }
 
+// A handler of another device that a stop runs may free the device being stopped, while that
+// device's thread still waits for a read: the device stays whole until its thread has ended, and the
+// stop touches nothing of it afterwards.
+TEST_F(ReadThread, AnotherDevicesHandlerMayFreeTheDeviceBeingStopped) {
+  const sim::DeviceId StoppedId = Bus().Plug(Vendor8Device());
+  const sim::DeviceId OtherId = Bus().Plug(Vendor8Device());
+  THidDevice* Stopped = TakeIn(StoppedId);
+  THidDevice* Other = TakeIn(OtherId);
+  ASSERT_TRUE(Stopped && Stopped->CheckOut() && Other && Other->CheckOut());
+  TWitness StoppedHandler, OtherHandler;
+  OtherHandler.Then = [&](THidDevice*) {
+    if (OtherHandler.Seen.size() == 1) delete Stopped;
+  };
+  Stopped->SetOnData(StoppedHandler.OnData());
+  Other->SetOnData(OtherHandler.OnData());
+  ASSERT_TRUE(PumpUntil([&] { return Bus().PendingReads(StoppedId) > 0; }));
+  LeaveAReportInTheThreadsHand(OtherId, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+
+  THidDevice* Held = Stopped;
+  Ctl->CheckIn(Held);
+  EXPECT_EQ(Held, nullptr);
+  EXPECT_EQ(OtherHandler.Seen.size(), 1u);
+  EXPECT_TRUE(StoppedHandler.Seen.empty());
+  // Its entry now holds a fresh, checked-in object for the same interface.
+  EXPECT_EQ(Ctl->NumCheckedInDevices(), 1);
+  EXPECT_EQ(Ctl->NumCheckedOutDevices(), 1);
+  Other->SetOnData(nullptr);
+}
+
 // The handler may stop its own thread: check the device in, take the handler away or free the
 // device from inside OnData (or OnDataError). The thread waits in that very call, so waiting for it
 // there would never end; it ends after the handler returns, and no further report reaches anyone.
