@@ -65,6 +65,9 @@ THidDeviceController::~THidDeviceController() {
     FWindow.reset();
     FHWnd = nullptr;
   }
+  // The read threads stop while the controller and every device are whole: a report a thread holds
+  // still reaches its handler, which may look at the controller and its devices or check its device in.
+  for (std::size_t I = 0; I < FList.size(); ++I) FList[I]->StopThread();
   // Each device forgets its controller first, so that its destructor leaves FList alone. Lent
   // devices are unplugged: only an unplug handler set on the device itself can still fire.
   for (THidDevice* Device : FList) {

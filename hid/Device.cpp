@@ -69,6 +69,9 @@ THidDevice::THidDevice(THidPnPInfo* APnPInfo, THidDeviceController* Controller) 
 
 THidDevice::~THidDevice() {
   MARVIK_ON_MAIN_THREAD();
+  FDestroying = true;
+  // Freed by a handler that a stop of this device runs: that stop must not touch the device again.
+  if (FFreedDuringStop) *FFreedDuringStop = true;
   const THidDataEvent KeptOnData = FOnData;
   const THidPlugEvent KeptOnUnplug = FOnUnplug;
   SetOnData(nullptr);
@@ -213,7 +216,7 @@ void THidDevice::DoUnplug() {
 
 void THidDevice::SetOnData(THidDataEvent DataEvent) {
   MARVIK_ON_MAIN_THREAD();
-  if (!DataEvent.Assigned()) StopThread();
+  if (!DataEvent.Assigned() && !StopThread()) return;  // a handler the stop ran freed the device
   FOnData = DataEvent;
   StartThread();
 }
@@ -228,27 +231,37 @@ void THidDevice::StartThread() {
   FDataThread = new THidDeviceReadThread(this);
 }
 
-// Once the stop begins no report reaches OnData: the wait still serves the thread's synchronized
-// calls, and a report it had in hand would otherwise run the handler of a device being checked in or
-// freed, whose owner may already have let go of what the handler uses. OnData is kept aside for the
-// wait and put back unless a data-error handler assigned another meanwhile. FDataThread stays set
-// during the wait, so that such a handler cannot start a second thread.
+// The wait serves the thread's synchronized calls: a report or an error the thread holds when the stop
+// begins reaches the handler assigned at that moment, before the stop returns. FDataThread stays set
+// during the wait, so that a handler cannot start a second thread. A handler that stops the device
+// again meanwhile (checks it in, assigns no OnData, frees it) leaves the thread to this wait, which
+// learns through FFreedDuringStop whether the device is still there; unless it is this thread's own
+// handler, it first waits for the thread too, as the device must stay whole while its thread runs.
 //
 // Stopped from its own handler (OnData checking the device in, say), the thread waits for that very
-// call and cannot be waited for: it is retired instead and ends once the handler returns.
-void THidDevice::StopThread() {
+// call and cannot be waited for: it is retired instead and ends once the handler returns. After its
+// handler it touches nothing of the device.
+bool THidDevice::StopThread() {
   MARVIK_ON_MAIN_THREAD();
-  if (!FDataThread) return;
+  if (!FDataThread) return true;
   if (FDataThread->InHandler()) {
-    THidDeviceReadThread::Retire(std::exchange(FDataThread, nullptr));
-    return;
+    if (!FFreedDuringStop) THidDeviceReadThread::Retire(std::exchange(FDataThread, nullptr));
+    return true;
   }
-  const THidDataEvent KeptOnData = std::exchange(FOnData, nullptr);
-  FDataThread->Terminate();
-  FDataThread->WaitFor();
-  delete FDataThread;
+  if (FFreedDuringStop) {
+    FDataThread->WaitFor();
+    return true;
+  }
+  THidDeviceReadThread* const Thread = FDataThread;
+  bool Freed = false;
+  FFreedDuringStop = &Freed;
+  Thread->Terminate();
+  Thread->WaitFor();
+  delete Thread;
+  if (Freed) return false;
+  FFreedDuringStop = nullptr;
   FDataThread = nullptr;
-  if (!FOnData.Assigned()) FOnData = KeptOnData;
+  return true;
 }
 
 // The count belongs to the handle: the property shows what the driver accepted for it.

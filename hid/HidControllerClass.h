@@ -603,8 +603,10 @@ private:
   // Starts the read thread when OnData is assigned, the device is plugged in, checked out and has
   // read/write access, and no thread is kept yet.
   void StartThread();
-  // Terminates the thread, waits for it (serving its synchronized calls) and frees it.
-  void StopThread();
+  // Terminates the thread, waits for it (serving its synchronized calls, so a report the thread holds
+  // still reaches OnData) and frees it. False when a handler run meanwhile freed the device: the caller
+  // must not touch it then.
+  bool StopThread();
   // Destruction's hand-over to the controller: a replacement while plugged in, else the entry goes.
   void ReplaceInController(THidDataEvent KeptOnData, THidPlugEvent KeptOnUnplug) noexcept;
 
@@ -660,6 +662,8 @@ private:
   THidPlugEvent FOnUnplug;
   bool FHasReadWriteAccess = false;
   THidDeviceReadThread* FDataThread = nullptr;
+  bool* FFreedDuringStop = nullptr;  // while a stop waits for the thread: set when the device is freed
+  bool FDestroying = false;          // the destructor runs: a check-in from a handler must not free it
   int32_t FTag = 0;
 };
 

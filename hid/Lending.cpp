@@ -156,18 +156,22 @@ void THidDeviceController::CheckIn(THidDevice*& HidDev) {
   MARVIK_ON_MAIN_THREAD();
   if (!HidDev) return;
   THidDevice* Device = HidDev;
-  Device->StopThread();
+  HidDev = nullptr;
+  const bool WasCheckedOut = Device->FIsCheckedOut;
+  // The stop may run the device's handler with a report the thread held; the handler may have freed
+  // the device or checked it in itself meanwhile.
+  if (!Device->StopThread()) return;
   CloseAllFiles(Device);
+  if (WasCheckedOut && !Device->FIsCheckedOut) return;
   if (Device->FIsPluggedIn) {
     Device->FIsCheckedOut = false;
     FNumCheckedOutDevices--;
     FNumCheckedInDevices++;
   } else {
     // Its interface vanished while it was lent: its destructor removes the entry and lowers
-    // NumUnpluggedDevices.
-    delete Device;
+    // NumUnpluggedDevices. Checked in by a handler that its destructor's stop runs, it is already going.
+    if (!Device->FDestroying) delete Device;
   }
-  HidDev = nullptr;
 }
 
 int32_t THidDeviceController::CountByID(int32_t Vid, int32_t Pid) {

@@ -52,7 +52,8 @@ public:
                 TReportHandler OnReport, TAttachHandler OnAttach = {});
   TReportStream(TCliSession& Session, const TDeviceSelector& Selector, TStreamScope Scope, std::FILE* Notes,
                 TTimedReportHandler OnReport, TAttachHandler OnAttach = {});
-  // Checks the interfaces in: no report reaches OnReport from then on.
+  // Checks the interfaces in. A report a read thread already holds still reaches OnReport during the
+  // check-in; none comes after.
   ~TReportStream();
 
   // Checks the interfaces in; with direct reading, first stops the reader and hands over every report

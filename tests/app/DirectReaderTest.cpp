@@ -22,6 +22,15 @@
 
 namespace {
 
+// A report of Length bytes (at least 3) that carries Number in bytes 1 and 2, little endian, and Fill
+// in every other byte. Made by growing the first three bytes: written by index into a vector of
+// Length bytes, the number trips GCC's overflow warning at -O2 and above, as GCC cannot bound Length.
+std::vector<uint8_t> NumberedReport(std::size_t Length, int Number, uint8_t Fill) {
+  std::vector<uint8_t> Report = {Fill, static_cast<uint8_t>(Number), static_cast<uint8_t>(Number >> 8)};
+  Report.resize(Length, Fill);
+  return Report;
+}
+
 class DirectReader : public testing::Test {
 protected:
   void SetUp() override {
@@ -65,15 +74,13 @@ protected:
 TEST_F(DirectReader, EveryReportInOrderThenTheUnplugNamed) {
   const sim::DeviceId Id = Bus().Plug(sim::WatchedDeviceSpec());
   const std::size_t Length = Bus().InputReportByteLength(Id);
+  ASSERT_GE(Length, 3u) << "a report carries its number in bytes 1 and 2";
   const std::u16string Path = Bus().DevicePath(Id);
   TDirectReader Reader({{Path, Length}});
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the first reads are pending
   constexpr int Count = 400;
   for (int I = 0; I < Count; ++I) {
-    std::vector<uint8_t> Report(Length);
-    Report[1] = static_cast<uint8_t>(I);
-    Report[2] = static_cast<uint8_t>(I >> 8);
-    Bus().SendInput(Id, Report);
+    Bus().SendInput(Id, NumberedReport(Length, I, 0));
   }
   std::vector<std::vector<uint8_t>> Reports;
   std::vector<TDirectReader::TClock::time_point> Times;
@@ -101,15 +108,13 @@ TEST_F(DirectReader, EveryReportInOrderThenTheUnplugNamed) {
 TEST_F(DirectReader, StopTakesWhatTheDriverHolds) {
   const sim::DeviceId Id = Bus().Plug(sim::WatchedDeviceSpec());
   const std::size_t Length = Bus().InputReportByteLength(Id);
+  ASSERT_GE(Length, 3u) << "a report carries its number in bytes 1 and 2";
   for (const int Count : {1, 2, 3, 10, 60, 300}) {
     SCOPED_TRACE(Count);
     TDirectReader Reader({{Bus().DevicePath(Id), Length}});
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the first read is pending
     for (int I = 0; I < Count; ++I) {
-      std::vector<uint8_t> Report(Length, 0x5A);
-      Report[1] = static_cast<uint8_t>(I);
-      Report[2] = static_cast<uint8_t>(I >> 8);
-      Bus().SendInput(Id, Report);
+      Bus().SendInput(Id, NumberedReport(Length, I, 0x5A));
     }
     Reader.Stop();
     TDirectReader::TBatch Batch;

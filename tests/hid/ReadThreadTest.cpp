@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/hid/SimFixture.h"
@@ -230,11 +231,62 @@ TEST_F(ReadThread, AStopDuringAWaitEndsTheThreadWithItsReadCancelled) {
   EXPECT_TRUE(R.Reports.empty());
 }
 
-// A report the thread holds when its stop begins is not handed out: checking the device in, taking
-// its handler away or freeing it (as the controller does) runs no handler from then on. Without that,
-// an owner that checks the device in before it lets go of what its handler uses was called into
-// during the check-in.
-TEST_F(ReadThread, NoReportReachesTheHandlerOnceTheStopBegins) {
+// Counts the calls that threads queue for the main thread, through the main thread's wake hook: a
+// read thread that queues its delivery waits in Synchronize with the report it read.
+class TQueuedCalls {
+public:
+  TQueuedCalls() {
+    SetWakeMainThread([this] { ++FCount; });
+  }
+  ~TQueuedCalls() { SetWakeMainThread({}); }
+  TQueuedCalls(const TQueuedCalls&) = delete;
+  TQueuedCalls& operator=(const TQueuedCalls&) = delete;
+  [[nodiscard]] int Count() const { return FCount; }
+
+private:
+  std::atomic<int> FCount{0};
+};
+
+// Sends Report to the checked-out device Id whose thread reads, and returns once the thread has read
+// it and waits in Synchronize to hand it over. Nothing is pumped meanwhile, so it stays there.
+void LeaveAReportInTheThreadsHand(sim::DeviceId Id, const std::vector<uint8_t>& Report) {
+  TQueuedCalls Queued;
+  ASSERT_TRUE(PumpUntil([&] { return sim::Bus::Instance().PendingReads(Id) > 0; }));
+  const int Before = Queued.Count();
+  SendReport(Id, Report);
+  const auto End = std::chrono::steady_clock::now() + 10s;
+  while (Queued.Count() == Before) {
+    ASSERT_LT(std::chrono::steady_clock::now(), End) << "the thread did not hand the report over";
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// What a handler saw of each report, the device's identity read during the call included: the
+// device it is given is whole while it runs.
+struct TWitness {
+  struct TSeen {
+    THidDevice* Dev;
+    uint16_t VendorID;
+    std::vector<uint8_t> Data;
+  };
+  std::vector<TSeen> Seen;
+  std::function<void(THidDevice*)> Then;  // what the handler does after it noted the report
+  void Data(THidDevice* Dev, uint8_t ReportID, const void* Data, uint16_t Size) {
+    const auto* Bytes = static_cast<const uint8_t*>(Data);
+    std::vector<uint8_t> Report = {ReportID};
+    Report.insert(Report.end(), Bytes, Bytes + Size);
+    Seen.push_back({Dev, Dev->Attributes().VendorID, std::move(Report)});
+    if (Then) Then(Dev);
+  }
+  THidDataEvent OnData() { return THidDataEvent::Bind<&TWitness::Data>(this); }
+};
+
+// A report the thread has read when its stop begins is not lost: the thread waits in Synchronize to
+// hand it over, the stop's wait runs that call, and the handler that was assigned gets the report
+// once, before the stop returns. So in every way of stopping: checking the device in, assigning no
+// handler (the handler being replaced gets it: the thread stops before the new value is stored),
+// freeing the device, and freeing the controller, which frees its devices.
+TEST_F(ReadThread, AStopDeliversTheReportTheThreadHasInHand) {
   struct TCase {
     const char* Way;
     std::function<void(THidDevice*& Dev)> Stop;
@@ -242,24 +294,133 @@ TEST_F(ReadThread, NoReportReachesTheHandlerOnceTheStopBegins) {
   const TCase Cases[] = {
       {"check-in", [this](THidDevice*& Dev) { Ctl->CheckIn(Dev); }},
       {"no handler", [](THidDevice*& Dev) { Dev->SetOnData(nullptr); }},
-      {"freed", [](THidDevice*& Dev) { delete Dev; }},
+      {"device freed", [](THidDevice*& Dev) { delete std::exchange(Dev, nullptr); }},
+      {"controller freed",
+       [this](THidDevice*& Dev) {
+         Ctl.reset();
+         Dev = nullptr;
+       }},
   };
+  const std::vector<uint8_t> Report = {0, 1, 2, 3, 4, 5, 6, 7, 8};
   for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Way);
+    if (!Ctl) Ctl = std::make_unique<THidDeviceController>(nullptr);
     const sim::DeviceId Id = Bus().Plug(Vendor8Device());
     THidDevice* Dev = TakeIn(Id);
-    ASSERT_TRUE(Dev && Dev->CheckOut()) << Case.Way;
-    TRecorder Late;
-    Dev->SetOnData(Late.OnData());
-    ASSERT_TRUE(PumpUntil([&] { return Bus().PendingReads(Id) > 0; })) << Case.Way;
-    // The read completes with the report and the thread waits in Synchronize, as nothing is pumped.
-    SendReport(Id, {0, 1, 2, 3, 4, 5, 6, 7, 8});
-    for (int Waited = 0; Bus().PendingReads(Id) > 0 && Waited < 1000; ++Waited) std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(Dev && Dev->CheckOut());
+    THidDevice* const Stopped = Dev;
+    TWitness Handler;
+    Dev->SetOnData(Handler.OnData());
+    LeaveAReportInTheThreadsHand(Id, Report);
+    ASSERT_TRUE(Handler.Seen.empty());
+
     Case.Stop(Dev);
-    EXPECT_TRUE(Late.Reports.empty()) << Case.Way;
+    EXPECT_EQ(Handler.Seen.size(), 1u) << "delivered during the stop";
+    if (Handler.Seen.size() == 1) {
+      EXPECT_EQ(Handler.Seen[0].Dev, Stopped);
+      EXPECT_EQ(Handler.Seen[0].VendorID, Vendor8Device().VendorID);
+      EXPECT_EQ(Handler.Seen[0].Data, Report);
+    }
+    if (Dev) {
+      EXPECT_EQ(Access::DataThread(*Dev), nullptr);
+      EXPECT_FALSE(Dev->OnData().Assigned()) << "the stop came first, then the empty handler";
+    }
     PumpFor(20ms);
-    EXPECT_TRUE(Late.Reports.empty()) << Case.Way;
+    EXPECT_EQ(Handler.Seen.size(), 1u) << "nothing after the stop";
+    Bus().Unplug(Id);
   }
+}
+
+// The handler that a stop runs may stop the device once more: check it in, free it, or check in the
+// device whose controller is being freed. The stop already waits for the thread, so that inner stop
+// leaves the thread to it; the device is checked in or freed once, the outer operation touches
+// nothing of a device that the handler freed, and the counters still add up to the entries.
+TEST_F(ReadThread, AHandlerThatAStopRunsMayStopTheDeviceAgain) {
+  struct TCase {
+    const char* Way;
+    bool Unplugged;  // the device leaves while the thread holds the report
+    std::function<void(THidDevice*& Dev)> Stop;
+    // Given the controller itself: the fixture's pointer to it is already empty while it is freed.
+    std::function<void(THidDeviceController& Controller, THidDevice* Dev)> InHandler;
+  };
+  const auto CheckIn = [](THidDeviceController& Controller, THidDevice* Dev) { Controller.CheckIn(Dev); };
+  const auto Free = [](THidDeviceController&, THidDevice* Dev) { delete Dev; };
+  const TCase Cases[] = {
+      {"check-in, checked in by the handler", false, [this](THidDevice*& Dev) { Ctl->CheckIn(Dev); },
+       CheckIn},
+      {"check-in of a vanished device, checked in by the handler", true,
+       [this](THidDevice*& Dev) { Ctl->CheckIn(Dev); }, CheckIn},
+      {"no handler, freed by the handler", false, [](THidDevice*& Dev) { Dev->SetOnData(nullptr); }, Free},
+      {"freed, checked in by the handler", true, [](THidDevice*& Dev) { delete std::exchange(Dev, nullptr); },
+       CheckIn},
+      {"controller freed, checked in by the handler", false,
+       [this](THidDevice*& Dev) {
+         Ctl.reset();
+         Dev = nullptr;
+       },
+       CheckIn},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Way);
+    if (!Ctl) Ctl = std::make_unique<THidDeviceController>(nullptr);
+    const sim::DeviceId Id = Bus().Plug(Vendor8Device());
+    THidDevice* Dev = TakeIn(Id);
+    ASSERT_TRUE(Dev && Dev->CheckOut());
+    TWitness Handler;
+    THidDeviceController* const Controller = Ctl.get();
+    Handler.Then = [&](THidDevice* Seen) {
+      if (Handler.Seen.size() == 1) Case.InHandler(*Controller, Seen);
+    };
+    Dev->SetOnData(Handler.OnData());
+    LeaveAReportInTheThreadsHand(Id, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    if (Case.Unplugged) {
+      Bus().Unplug(Id);
+      Access::DoUnplug(*Dev);
+      Access::Recount(*Ctl);
+    }
+
+    Case.Stop(Dev);
+    EXPECT_EQ(Handler.Seen.size(), 1u);
+    PumpFor(20ms);
+    EXPECT_EQ(Handler.Seen.size(), 1u) << "nothing after the stop";
+    if (!Ctl) continue;
+    EXPECT_EQ(Ctl->NumCheckedOutDevices(), 0);
+    EXPECT_EQ(Ctl->NumUnpluggedDevices(), 0);
+    EXPECT_EQ(Ctl->NumCheckedInDevices(), static_cast<int32_t>(List().size()));
+    for (THidDevice* Entry : List()) EXPECT_EQ(Access::DataThread(*Entry), nullptr);
+    if (!Case.Unplugged) Bus().Unplug(Id);
+    // Gone from the bus: the entries of earlier cases leave the list with the next scan.
+    Ctl->DeviceChange();
+  }
+}
+
+// A handler of another device that a stop runs may free the device being stopped, while that
+// device's thread still waits for a read: the device stays whole until its thread has ended, and the
+// stop touches nothing of it afterwards.
+TEST_F(ReadThread, AnotherDevicesHandlerMayFreeTheDeviceBeingStopped) {
+  const sim::DeviceId StoppedId = Bus().Plug(Vendor8Device());
+  const sim::DeviceId OtherId = Bus().Plug(Vendor8Device());
+  THidDevice* Stopped = TakeIn(StoppedId);
+  THidDevice* Other = TakeIn(OtherId);
+  ASSERT_TRUE(Stopped && Stopped->CheckOut() && Other && Other->CheckOut());
+  TWitness StoppedHandler, OtherHandler;
+  OtherHandler.Then = [&](THidDevice*) {
+    if (OtherHandler.Seen.size() == 1) delete Stopped;
+  };
+  Stopped->SetOnData(StoppedHandler.OnData());
+  Other->SetOnData(OtherHandler.OnData());
+  ASSERT_TRUE(PumpUntil([&] { return Bus().PendingReads(StoppedId) > 0; }));
+  LeaveAReportInTheThreadsHand(OtherId, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+
+  THidDevice* Held = Stopped;
+  Ctl->CheckIn(Held);
+  EXPECT_EQ(Held, nullptr);
+  EXPECT_EQ(OtherHandler.Seen.size(), 1u);
+  EXPECT_TRUE(StoppedHandler.Seen.empty());
+  // Its entry now holds a fresh, checked-in object for the same interface.
+  EXPECT_EQ(Ctl->NumCheckedInDevices(), 1);
+  EXPECT_EQ(Ctl->NumCheckedOutDevices(), 1);
+  Other->SetOnData(nullptr);
 }
 
 // The handler may stop its own thread: check the device in, take the handler away or free the

@@ -1,7 +1,6 @@
 // winapi/sim/ReportGenerator.cpp - a thread that feeds one simulated device with input reports.
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 #include "winapi/sim/SimBus.h"
@@ -40,13 +39,10 @@ std::vector<uint8_t> MakeReport(const GeneratorOptions& options, size_t length, 
   return report;
 }
 
-// A device that is gone has no reader to wait for.
+// A device that is gone has no reader to wait for, whether or not the bus still keeps its record.
 bool ReaderWaiting(DeviceId device) {
-  try {
-    return Bus::Instance().PendingReads(device) > 0;
-  } catch (const std::out_of_range&) {
-    return true;
-  }
+  const Bus& bus = Bus::Instance();
+  return !bus.IsPlugged(device) || bus.PendingReads(device) > 0;
 }
 
 }  // namespace

@@ -237,8 +237,9 @@ uint16_t Bus::InputReportByteLength(DeviceId id) const {
   return impl_->Present(id)->Caps().InputReportByteLength;
 }
 
-void Bus::SendInput(DeviceId id, std::span<const uint8_t> report) {
-  if (auto device = impl_->Find(id)) device->SendInput(report);
+bool Bus::SendInput(DeviceId id, std::span<const uint8_t> report) {
+  const auto device = impl_->Find(id);
+  return device && device->SendInput(report);
 }
 
 std::vector<std::vector<uint8_t>> Bus::TakeOutput(DeviceId id) {
@@ -261,9 +262,17 @@ void Bus::SetFaults(DeviceId id, const DeviceFaults& faults) { Require(impl_->Fi
 
 void Bus::SetClassDevsFails(bool fails) { impl_->classDevsFails = fails; }
 
-DeviceCounters Bus::Counters(DeviceId id) const { return Require(impl_->Find(id))->Counters(); }
+// A device the bus no longer knows has no handle open and no read pending; its other counts went with
+// its record.
+DeviceCounters Bus::Counters(DeviceId id) const {
+  const auto device = impl_->Find(id);
+  return device ? device->Counters() : DeviceCounters{};
+}
 
-size_t Bus::PendingReads(DeviceId id) const { return Require(impl_->Find(id))->PendingReads(); }
+size_t Bus::PendingReads(DeviceId id) const {
+  const auto device = impl_->Find(id);
+  return device ? device->PendingReads() : 0;
+}
 
 uint32_t Bus::CreateFileCalls() const { return impl_->createFileCalls.load(); }
 

@@ -167,7 +167,7 @@ struct DeviceSpec {                       // one HID device interface
 PropertyMap DefaultProperties(const DeviceSpec& spec, uint16_t usagePage, uint16_t usage,
                               uint32_t nodeSerial);
 
-// What tests can watch of one plugged device.
+// What tests can watch of one device (Bus::Counters).
 struct DeviceCounters {
   uint32_t OpenHandles = 0;       // device files open right now (one per CreateFileW that succeeded)
   uint32_t CreateFileCalls = 0;   // CreateFileW calls on its path, failed ones included
@@ -211,15 +211,21 @@ public:
   // An input report from the device, report ID byte first. It is cut or zero-padded to the
   // collection's InputReportByteLength, as the class driver hands out whole reports, and delivered to
   // every file of the device opened with read access: to a pending read at once, else into that
-  // file's ring of NumInputBuffers reports (the oldest dropped when full). Ignored for a device that is
-  // not plugged in or whose collection has no input report.
-  void SendInput(DeviceId, std::span<const uint8_t> report);  // report ID byte first
+  // file's ring of NumInputBuffers reports (the oldest dropped when full).
+  //
+  // Returns whether the device sent it. A device that is not on the bus sends nothing, as a device
+  // that was pulled out does: for an id that was unplugged (whether or not the bus still keeps its
+  // record) or never plugged in, and for a collection without an input report, the report is dropped
+  // and the answer is false. It never throws, so a thread that sends while the device leaves goes on.
+  // A report sent at the very moment the device leaves may be lost with it although the answer was
+  // true, as on a real bus.
+  bool SendInput(DeviceId, std::span<const uint8_t> report);  // report ID byte first
   // Reports written to the device (WriteFile, WriteFileEx, HidD_SetOutputReport), oldest first, one
   // whole report each (OutputReportByteLength bytes, ID byte first); taking them clears the record.
   //
-  // This member and the ones below throw std::out_of_range for an id the bus has no record of; they
-  // work on unplugged devices while a handle of them is open (the record and counters stay readable
-  // until the last one is closed; then the bus forgets the device).
+  // This member and the ones below, Counters and PendingReads excepted, throw std::out_of_range for
+  // an id the bus has no record of; they work on unplugged devices while a handle of them is open (the
+  // record and counters stay readable until the last one is closed; then the bus forgets the device).
   std::vector<std::vector<uint8_t>> TakeOutput(DeviceId);    // reports written to the device
   // Reports passed to HidD_SetFeature, oldest first; taking them clears the record.
   std::vector<std::vector<uint8_t>> TakeFeatureWrites(DeviceId);
@@ -232,10 +238,14 @@ public:
   void SetFaults(DeviceId, const DeviceFaults&);
   // SetupDiGetClassDevsW answers INVALID_HANDLE_VALUE with ERROR_GEN_FAILURE.
   void SetClassDevsFails(bool fails);
+  // The device's counters: of a plugged-in device, and of an unplugged one while a handle of it is
+  // open. For a device the bus has forgotten, or an id never plugged in, zeros: it has no open handle,
+  // and its other counts are not kept (the bus keeps nothing of a device that left). Never throws.
   DeviceCounters Counters(DeviceId) const;
   // Reads pending on the device's handles: a report sent now reaches a reader. A reader that opens
   // its handle after a report was sent does not get it, as on the system, so a test that sends to
-  // a read thread it has just started waits for this first.
+  // a read thread it has just started waits for this first. 0 for a device the bus has forgotten or
+  // never had; never throws.
   size_t PendingReads(DeviceId) const;
   // CreateFileW calls on any of the bus's paths since the last Reset, failed ones included.
   uint32_t CreateFileCalls() const;
@@ -283,7 +293,7 @@ struct GeneratorOptions {
   enum class PayloadKind { Sequence, Text } Payload = PayloadKind::Sequence;
   std::string Text = "Simulated report";
   // The first report waits until a read is pending on the device (a reader that opens its handle
-  // late would miss it), and the pace counts from then.
+  // late would miss it) or the device has left, and the pace counts from then.
   bool FirstWaitsForReader = false;
 };
 

@@ -186,7 +186,11 @@ bool SimDevice::Declares(devices::HidReportType type, uint8_t reportId) const {
   return false;
 }
 
-void SimDevice::SendInput(std::span<const uint8_t> report) { collection_->Deliver(report); }
+bool SimDevice::SendInput(std::span<const uint8_t> report) {
+  if (!IsPlugged() || Caps().InputReportByteLength == 0) return false;
+  collection_->Deliver(report);
+  return true;
+}
 
 std::vector<std::vector<uint8_t>> SimDevice::TakeOutput() {
   std::lock_guard lock(mutex_);

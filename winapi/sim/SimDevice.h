@@ -43,7 +43,8 @@ public:
   // ---- bus side ----
   // A CreateFileW on the device's path; NotMine once it is unplugged.
   winapi::PathOpenResult Open(const winapi::OpenParameters& parameters);
-  void SendInput(std::span<const uint8_t> report);
+  // False when the device is unplugged or has no input report: nothing was sent.
+  bool SendInput(std::span<const uint8_t> report);
   std::vector<std::vector<uint8_t>> TakeOutput();
   std::vector<std::vector<uint8_t>> TakeFeatureWrites();
   void SetFeatureReport(std::span<const uint8_t> report);
