@@ -405,6 +405,11 @@ TEST(Recording, AFileOverTheLimitIsRefusedWithoutHoldingTwiceIt) {
   EXPECT_LT(PeakMemory() - Before, std::size_t{8} << 20) << "read, not refused by its size";
   std::remove(Path.c_str());
 
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer keeps shadow memory for every byte written (several times the data), so the
+  // process's peak says nothing of what the reader holds.
+  GTEST_SKIP() << "a ThreadSanitizer build's peak memory counts its shadow memory";
+#endif
   ASSERT_TRUE(ResetPeakMemory());
   Before = PeakMemory();
   EXPECT_EQ(ReadBoundedFile("/dev/zero", Limit, "recording").Error,
