@@ -21,9 +21,7 @@
 # #include "hid/HidControllerClass.h". Everything not installed is internal.
 #
 # All of it is the "development" install component; the program is "program" (cmake/Packaging.cmake).
-if(CMAKE_LIBRARY_ARCHITECTURE AND NOT WIN32 AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
-  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
-endif()
+# (LIBDIR is chosen in the top CMakeLists.txt, before any folder includes GNUInstallDirs.)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
